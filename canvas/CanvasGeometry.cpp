@@ -25,16 +25,20 @@ std::optional<ViewTransform> RealSizeTransform(QSize client, QSize image,
     if (!IsCalibrated(calibration) || !(photoScale > 0.0) || image.isEmpty())
         return std::nullopt;
     ViewTransform view;
-    const double f = RealSizeFactor(calibration, photoScale);
+    // Each axis by its own density: panels whose pixels are not square show heights right too.
+    const double fx = RealSizeFactor(calibration, photoScale);
+    const double fy = RealSizeFactorY(calibration, photoScale);
     // An absurd photo scale (a measuring line of a thousandth of a pixel) would put the image
     // beyond the range of screen coordinates; there is no real size to show then.
-    const double longest = std::max(image.width(), image.height());
-    if (!std::isfinite(f) || !(f > 0.0) || f * longest > 1e9)
+    const auto usable = [](double f, int side) {
+        return std::isfinite(f) && f > 0.0 && f * side <= 1e9;
+    };
+    if (!usable(fx, image.width()) || !usable(fy, image.height()))
         return std::nullopt;
-    view.ScaleX = view.ScaleY = f;
-    view.OffsetX = (client.width() - int(f * image.width())) / 2;
-    view.OffsetY
-        = (client.height() - int(RealSizeFactorY(calibration, photoScale) * image.height())) / 2;
+    view.ScaleX = fx;
+    view.ScaleY = fy;
+    view.OffsetX = (client.width() - int(fx * image.width())) / 2;
+    view.OffsetY = (client.height() - int(fy * image.height())) / 2;
     return view;
 }
 

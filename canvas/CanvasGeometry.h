@@ -22,8 +22,9 @@ namespace CanvasGeometry {
 // empty image or client.
 ViewTransform FitTransform(QSize client, QSize image);
 
-// True physical size: the image scaled by PixelPerMilliX / photoScale on both axes and centred
-// (vertically by the Y density). None without a calibration or a measured photo.
+// True physical size: the image scaled by PixelPerMilliX / photoScale horizontally and by
+// PixelPerMilliY / photoScale vertically, and centred. The densities must be in the client's
+// own (logical) pixels. None without a calibration or a measured photo.
 std::optional<ViewTransform> RealSizeTransform(QSize client, QSize image,
                                                const ScreenCalibration &calibration,
                                                double photoScale);

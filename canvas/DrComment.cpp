@@ -57,9 +57,9 @@ ScreenRect CDrComment::GetScreenRect(const ViewTransform &t) const
 
 QRectF CDrComment::GetImageRect(const ViewTransform &t) const
 {
-    // Both sides are divided by the horizontal scale, as the canvas always scales evenly.
+    // The icon keeps its screen size; at real size the two axes may scale differently.
     const double w = IconW() / t.ScaleX;
-    const double h = IconH() / t.ScaleX;
+    const double h = IconH() / t.ScaleY;
     return QRectF(X - w / 2, Y - h / 2, w, h);
 }
 

@@ -10,3 +10,12 @@ QSize PrimaryScreenSize()
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().size() : QSize();
 }
+
+QSize ScreenDevicePixels(const QScreen *screen)
+{
+    if (!screen)
+        return QSize();
+    const QSize logical = screen->geometry().size();
+    const double ratio = screen->devicePixelRatio();
+    return QSize(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+}

@@ -3,6 +3,8 @@
 #include "UbRegConfig.h"
 #include "VmReg.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -12,6 +14,12 @@ namespace {
 double Divide(double value, double divisor)
 {
     return divisor > 0.0 ? value / divisor : 0.0;
+}
+
+// A device pixel ratio as Qt reports it is at least 1 in practice; anything unusable counts as 1.
+double UsableRatio(double devicePixelRatio)
+{
+    return devicePixelRatio > 0.0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1.0;
 }
 
 } // namespace
@@ -26,12 +34,38 @@ ScreenCalibration LoadCalibration(const CUbRegConfig &key)
     ScreenCalibration calibration;
     if (!key.LoadCalibration(calibration.PixelPerMilliX, calibration.PixelPerMilliY))
         return ScreenCalibration();
+    // "1920x1080 DP-1"; anything else leaves the monitor unknown.
+    const QString screen
+        = key.ReadString(QLatin1String(CVmReg::kCalibrationScreen)).value_or(QString());
+    const qsizetype space = screen.indexOf(QLatin1Char(' '));
+    const QStringList size = screen.left(space).split(QLatin1Char('x'));
+    bool widthOk = false;
+    bool heightOk = false;
+    if (space > 0 && size.size() == 2) {
+        const int width = size[0].toInt(&widthOk);
+        const int height = size[1].toInt(&heightOk);
+        if (widthOk && heightOk && width > 0 && height > 0) {
+            calibration.ScreenPixels = QSize(width, height);
+            calibration.ScreenName = screen.mid(space + 1);
+        }
+    }
     return calibration;
 }
 
 bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration)
 {
-    return key.SaveCalibration(calibration.PixelPerMilliX, calibration.PixelPerMilliY);
+    if (!key.SaveCalibration(calibration.PixelPerMilliX, calibration.PixelPerMilliY))
+        return false;
+    // Where the calibration was made is advice for the user, not part of it: a failed write
+    // does not fail the save.
+    const QString screen = calibration.ScreenPixels.isValid()
+        ? QStringLiteral("%1x%2 %3")
+              .arg(calibration.ScreenPixels.width())
+              .arg(calibration.ScreenPixels.height())
+              .arg(calibration.ScreenName)
+        : QString();
+    key.WriteString(QLatin1String(CVmReg::kCalibrationScreen), screen);
+    return true;
 }
 
 int LoadMonitorInch(const CUbRegConfig &key)
@@ -56,17 +90,55 @@ double FromMonitorDiagonal(int inches, int screenWidth, int screenHeight)
     return std::sqrt(w * w + h * h) / (inches * MmPerInch);
 }
 
-ScreenCalibration FromCardRectangle(int width, int height)
+ScreenCalibration FromCardRectangle(int width, int height, double devicePixelRatio)
 {
-    return {width / CardWidthMm, height / CardHeightMm};
+    const double ratio = UsableRatio(devicePixelRatio);
+    return {width * ratio / CardWidthMm, height * ratio / CardHeightMm};
 }
 
-QSize CardRectangleSize(const ScreenCalibration &calibration)
+QSize CardRectangleSize(const ScreenCalibration &calibration, double devicePixelRatio)
 {
     if (!IsCalibrated(calibration))
         return QSize(DefaultCardWidthPx, DefaultCardHeightPx);
-    return QSize(std::max(MinCardSizePx, RoundHalfUp(calibration.PixelPerMilliX * CardWidthMm)),
-                 std::max(MinCardSizePx, RoundHalfUp(calibration.PixelPerMilliY * CardHeightMm)));
+    const ScreenCalibration logical = LogicalDensity(calibration, devicePixelRatio);
+    return QSize(std::max(MinCardSizePx, RoundHalfUp(logical.PixelPerMilliX * CardWidthMm)),
+                 std::max(MinCardSizePx, RoundHalfUp(logical.PixelPerMilliY * CardHeightMm)));
+}
+
+ScreenCalibration LogicalDensity(const ScreenCalibration &calibration, double devicePixelRatio)
+{
+    ScreenCalibration logical = calibration;
+    const double ratio = UsableRatio(devicePixelRatio);
+    logical.PixelPerMilliX /= ratio;
+    logical.PixelPerMilliY /= ratio;
+    return logical;
+}
+
+bool BelongsToScreen(const ScreenCalibration &calibration, const QString &screenName,
+                     QSize screenPixels)
+{
+    if (calibration.ScreenName.isEmpty() && !calibration.ScreenPixels.isValid())
+        return true;
+    return calibration.ScreenName == screenName && calibration.ScreenPixels == screenPixels;
+}
+
+int SuggestedDiagonalInches(QSizeF physicalMm, QSize devicePixels)
+{
+    if (!(physicalMm.width() > 0.0) || !(physicalMm.height() > 0.0) || devicePixels.isEmpty())
+        return 0;
+    const double ppiX = devicePixels.width() / (physicalMm.width() / MmPerInch);
+    const double ppiY = devicePixels.height() / (physicalMm.height() / MmPerInch);
+    const auto plausible = [](double ppi) {
+        return ppi >= 50.0 && ppi <= 350.0;
+    };
+    if (!plausible(ppiX) || !plausible(ppiY))
+        return 0;
+    const double physicalAspect = physicalMm.width() / physicalMm.height();
+    const double pixelAspect = double(devicePixels.width()) / devicePixels.height();
+    if (std::abs(physicalAspect / pixelAspect - 1.0) > 0.10)
+        return 0;
+    const double diagonalMm = std::hypot(physicalMm.width(), physicalMm.height());
+    return RoundHalfUp(diagonalMm / MmPerInch);
 }
 
 double ImagePixelsToMm(double imagePixels, ImagePixelPerMilli scale)

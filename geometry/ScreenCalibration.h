@@ -1,23 +1,28 @@
 #pragma once
 
 #include <QSize>
+#include <QSizeF>
+#include <QString>
 
 #include <optional>
+#include <utility>
 
 class CUbRegConfig;
 
 // Real-size arithmetic. Three units meet here:
-//  - screen pixels: the logical pixels widgets draw in (a 1920 x 1080 desktop at 24 inches has
-//    3.6136929 of them per millimetre);
+//  - screen pixels: the DEVICE pixels of the monitor, the dots the panel really has (a 1920 x
+//    1080 panel at 24 inches has 3.6136929 of them per millimetre). A calibration is stored in
+//    these, so it stays true when the desktop's scale factor changes; widgets, which draw in
+//    logical pixels, divide by their device pixel ratio (LogicalDensity) at the last moment;
 //  - image pixels: pixels of a photograph as decoded (a 4000-pixel-wide photo of a 400 mm
 //    shelf has 10 image pixels per millimetre, its ImagePixelPerMilli);
 //  - device pixels: dots of a printer or other device with its own density D per millimetre.
 // Every density is "pixels per millimetre"; inches are turned into millimetres first.
 
 inline constexpr double MmPerInch = 25.4;
-// The reference card, slightly smaller than an ID-1 card (85.60 x 53.98 mm).
-inline constexpr double CardWidthMm = 85.0;
-inline constexpr double CardHeightMm = 53.5;
+// The reference card: the ID-1 size of the bank or ID card a user holds against the screen.
+inline constexpr double CardWidthMm = 85.60;
+inline constexpr double CardHeightMm = 53.98;
 inline constexpr int DefaultCardWidthPx = 413;
 inline constexpr int DefaultCardHeightPx = 267;
 inline constexpr int MinCardSizePx = 10;
@@ -29,12 +34,24 @@ using ImagePixelPerMilli = double;
 // The unit a user types a length in.
 enum class LengthUnit : int { Millimetre = 1, Inch = 2 };
 
-// Screen pixels per millimetre on each axis. Calibrated only when both are greater than 0;
-// an uncalibrated record holds 0 in both.
+// Device pixels per millimetre on each axis. Calibrated only when both are greater than 0;
+// an uncalibrated record holds 0 in both. ScreenName and ScreenPixels tell the monitor the
+// calibration was made on (its name and size in device pixels); empty when unknown.
 struct ScreenCalibration
 {
+    ScreenCalibration() = default;
+    ScreenCalibration(double pixelPerMilliX, double pixelPerMilliY, QString screenName = {},
+                      QSize screenPixels = {})
+        : PixelPerMilliX(pixelPerMilliX)
+        , PixelPerMilliY(pixelPerMilliY)
+        , ScreenName(std::move(screenName))
+        , ScreenPixels(screenPixels)
+    { }
+
     double PixelPerMilliX = 0.0;
     double PixelPerMilliY = 0.0;
+    QString ScreenName;
+    QSize ScreenPixels;
 
     bool operator==(const ScreenCalibration &) const = default;
 };
@@ -49,17 +66,28 @@ bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration);
 int LoadMonitorInch(const CUbRegConfig &key);
 // Writes the diagonal; a value of 0 or less is never written and gives false.
 bool SaveMonitorInch(CUbRegConfig &key, int inches);
+// True unless the calibration names a monitor other than this one (a calibration of unknown
+// origin is taken to belong to any monitor).
+bool BelongsToScreen(const ScreenCalibration &calibration, const QString &screenName,
+                     QSize screenPixels);
 
 // The density of a monitor of the given whole-inch diagonal showing a primary screen of
 // screenWidth x screenHeight pixels, the same on both axes: 1920 x 1080 at 24 inches gives
 // 2202.907 / 609.6 = 3.6136929. 0 for a diagonal of 0 or less.
 double FromMonitorDiagonal(int inches, int screenWidth, int screenHeight);
-// Densities from the on-screen card picture the user sized to cover a real card: 400 x 250
-// pixels give 4.7058824 horizontally and 4.6728972 vertically.
-ScreenCalibration FromCardRectangle(int width, int height);
-// The card picture's size for a calibration, rounded half up, at least MinCardSizePx on each
-// side; the default 413 x 267 when the calibration is not valid.
-QSize CardRectangleSize(const ScreenCalibration &calibration);
+// Densities from the on-screen card picture the user sized to cover a real card, its size in
+// logical pixels of a widget with that device pixel ratio: 400 x 250 pixels at ratio 1 give
+// 4.6728972 horizontally and 4.6313449 vertically; at ratio 2 twice that.
+ScreenCalibration FromCardRectangle(int width, int height, double devicePixelRatio = 1.0);
+// The card picture's size in logical pixels for a calibration, rounded half up, at least
+// MinCardSizePx on each side; the default 413 x 267 when the calibration is not valid.
+QSize CardRectangleSize(const ScreenCalibration &calibration, double devicePixelRatio = 1.0);
+// The densities in logical pixels of a widget with that device pixel ratio.
+ScreenCalibration LogicalDensity(const ScreenCalibration &calibration, double devicePixelRatio);
+// The whole-inch diagonal a monitor's reported physical size suggests, or 0 when the report is
+// implausible: a side of 0 or less, outside 50 - 350 pixels per inch, or a shape more than 10 %
+// off the pixel shape (projectors and virtual screens report anything).
+int SuggestedDiagonalInches(QSizeF physicalMm, QSize devicePixels);
 
 // Conversions. Every density divisor must be greater than 0 (callers check IsCalibrated and
 // the photo's scale first); a divisor of 0 or less gives 0 rather than infinity.
@@ -69,9 +97,9 @@ double MmToImagePixels(double mm, ImagePixelPerMilli scale);
 double LengthToMm(double length, LengthUnit unit);
 // The photo's scale from a measuring line of pixelDistance image pixels covering lengthMm.
 ImagePixelPerMilli PhotoScale(double pixelDistance, double lengthMm);
-// Screen pixels per image pixel at real size, applied to both axes of the canvas.
+// Screen pixels per image pixel at real size, horizontally.
 double RealSizeFactor(const ScreenCalibration &calibration, ImagePixelPerMilli scale);
-// The vertical counterpart, used by the canvas only to centre the image vertically.
+// The vertical counterpart; the canvas scales each axis by its own factor.
 double RealSizeFactorY(const ScreenCalibration &calibration, ImagePixelPerMilli scale);
 // Screen pixels that imageWidth image pixels take at real size.
 double RealSizeWidth(double imageWidth, const ScreenCalibration &calibration,

@@ -291,7 +291,8 @@ bool CVmEditCtrl::ShowRealSize(double photoScale)
 {
     if (BaseImage.isNull() || !std::isfinite(photoScale) || !(photoScale > 0.0))
         return false;
-    if (!CanvasGeometry::RealSizeTransform(size(), QSize(ImageWidth, ImageHeight), Calibration,
+    if (!CanvasGeometry::RealSizeTransform(size(), QSize(ImageWidth, ImageHeight),
+                                           LogicalDensity(Calibration, devicePixelRatioF()),
                                            photoScale))
         return false;
     PhotoScale = photoScale;
@@ -328,8 +329,10 @@ bool CVmEditCtrl::ZoomOut()
 
 bool CVmEditCtrl::SetActualSize(bool redraw)
 {
-    const auto view = CanvasGeometry::RealSizeTransform(size(), QSize(ImageWidth, ImageHeight),
-                                                        Calibration, PhotoScale);
+    // The calibration counts device pixels; this widget draws in logical ones.
+    const auto view = CanvasGeometry::RealSizeTransform(
+        size(), QSize(ImageWidth, ImageHeight), LogicalDensity(Calibration, devicePixelRatioF()),
+        PhotoScale);
     if (!view)
         return false;
     ViewMode = ViewRealSize;

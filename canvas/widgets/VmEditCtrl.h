@@ -95,6 +95,8 @@ public:
     bool ZoomOut();
     // Real size from the calibration and the photo's scale; false (nothing done) without them.
     bool SetActualSize(bool redraw = true);
+    // The monitor's density in device pixels per millimetre; real size divides it by this
+    // widget's device pixel ratio, so it stays true at any scale factor.
     void SetScreenCalibration(double pixelPerMilliX, double pixelPerMilliY);
     void SetPhotoScale(double value) { PhotoScale = value; }
 

@@ -53,6 +53,18 @@ TEST_F(StoredCalibration, DecimalPointDoesNotFollowTheUserLocale)
         GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; only Qt's locale was switched";
 }
 
+TEST_F(StoredCalibration, RemembersTheMonitor)
+{
+    ScreenCalibration calibration {
+        4.25, 3.5, QStringLiteral("Office monitor (DP-1)"), {1920, 1200}};
+    ASSERT_TRUE(SaveCalibration(reg, calibration));
+    EXPECT_EQ(LoadCalibration(reg), calibration);
+    // A damaged record leaves the monitor unknown but keeps the densities.
+    ASSERT_TRUE(
+        reg.WriteString(QLatin1String(CVmReg::kCalibrationScreen), QStringLiteral("axb DP-1")));
+    EXPECT_EQ(LoadCalibration(reg), (ScreenCalibration {4.25, 3.5}));
+}
+
 TEST_F(StoredCalibration, HalfValidPairIsUncalibrated)
 {
     ASSERT_TRUE(reg.WriteString(QLatin1String(CVmReg::kPixelPerMilliX), QStringLiteral("3.5")));
@@ -96,23 +108,79 @@ TEST(Calibration, FromMonitorDiagonal)
 
 TEST(Calibration, CardRectangleBothWays)
 {
+    // The card is the 85.60 x 53.98 mm ID-1 card a user really holds.
     const double density = FromMonitorDiagonal(19, 1280, 1024);
-    EXPECT_EQ(CardRectangleSize({density, density}), QSize(289, 182));
+    EXPECT_EQ(CardRectangleSize({density, density}), QSize(291, 183));
 
     const ScreenCalibration card = FromCardRectangle(400, 250);
-    EXPECT_NEAR(card.PixelPerMilliX, 4.7058824, kTolerance);
-    EXPECT_NEAR(card.PixelPerMilliY, 4.6728972, kTolerance);
+    EXPECT_NEAR(card.PixelPerMilliX, 4.6728972, kTolerance);
+    EXPECT_NEAR(card.PixelPerMilliY, 4.6313449, kTolerance);
     EXPECT_EQ(CardRectangleSize(card), QSize(400, 250));
 
     // The default picture, and what it would give if confirmed as it is.
     EXPECT_EQ(CardRectangleSize({}), QSize(413, 267));
     EXPECT_EQ(CardRectangleSize({3.5, 0.0}), QSize(413, 267));
     const ScreenCalibration fromDefault = FromCardRectangle(413, 267);
-    EXPECT_NEAR(fromDefault.PixelPerMilliX, 4.8588235, kTolerance);
-    EXPECT_NEAR(fromDefault.PixelPerMilliY, 4.9906542, kTolerance);
+    EXPECT_NEAR(fromDefault.PixelPerMilliX, 4.8247664, kTolerance);
+    EXPECT_NEAR(fromDefault.PixelPerMilliY, 4.9462764, kTolerance);
 
     EXPECT_EQ(CardRectangleSize({0.01, 0.01}), QSize(10, 10));
     EXPECT_EQ(CardRectangleSize({1e300, 1e300}), QSize(INT_MAX, INT_MAX));
+}
+
+TEST(Calibration, DensitiesAreDevicePixelsAtAnyScaleFactor)
+{
+    struct Row
+    {
+        double ratio;
+        QSize logicalCard;
+    };
+    // The same physical card covers fewer logical pixels as the scale factor grows; the stored
+    // density must not change with it.
+    const Row rows[] = {{1.0, {400, 250}}, {1.25, {320, 200}}, {2.0, {200, 125}}};
+    for (const Row &row : rows) {
+        const ScreenCalibration card
+            = FromCardRectangle(row.logicalCard.width(), row.logicalCard.height(), row.ratio);
+        EXPECT_NEAR(card.PixelPerMilliX, 4.6728972, kTolerance) << row.ratio;
+        EXPECT_NEAR(card.PixelPerMilliY, 4.6313449, kTolerance) << row.ratio;
+        EXPECT_EQ(CardRectangleSize(card, row.ratio), row.logicalCard) << row.ratio;
+        EXPECT_NEAR(LogicalDensity(card, row.ratio).PixelPerMilliX, 4.6728972 / row.ratio,
+                    kTolerance);
+    }
+    // A ratio Qt never reports counts as 1 rather than dividing by zero.
+    EXPECT_EQ(LogicalDensity({4.0, 5.0}, 0.0), (ScreenCalibration {4.0, 5.0}));
+}
+
+TEST(Calibration, SuggestedDiagonal)
+{
+    struct Row
+    {
+        const char *name;
+        QSizeF physicalMm;
+        QSize pixels;
+        int expected;
+    };
+    const Row rows[] = {
+        {"24-inch 1080p panel", {531, 299}, {1920, 1080}, 24},
+        {"13-inch 2x laptop", {286, 179}, {2560, 1600}, 13},
+        {"nothing reported", {0, 0}, {1920, 1080}, 0},
+        {"a projector's 3 m picture", {3000, 1690}, {1920, 1080}, 0},
+        {"virtual screen 1 mm per pixel", {1920, 1080}, {1920, 1080}, 0},
+        {"shape 20 % off", {531, 360}, {1920, 1080}, 0},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(SuggestedDiagonalInches(row.physicalMm, row.pixels), row.expected) << row.name;
+}
+
+TEST(Calibration, BelongsToScreen)
+{
+    ScreenCalibration calibration {4.0, 4.0};
+    EXPECT_TRUE(BelongsToScreen(calibration, QStringLiteral("DP-1"), {1920, 1080}));
+    calibration.ScreenName = QStringLiteral("DP-1");
+    calibration.ScreenPixels = {1920, 1080};
+    EXPECT_TRUE(BelongsToScreen(calibration, QStringLiteral("DP-1"), {1920, 1080}));
+    EXPECT_FALSE(BelongsToScreen(calibration, QStringLiteral("HDMI-1"), {1920, 1080}));
+    EXPECT_FALSE(BelongsToScreen(calibration, QStringLiteral("DP-1"), {3840, 2160}));
 }
 
 TEST(Calibration, IsCalibrated)

@@ -43,10 +43,11 @@ TEST(CanvasGeometry, RealSize)
     EXPECT_DOUBLE_EQ(v->ScaleY, 0.4);
     EXPECT_DOUBLE_EQ(v->OffsetX, 0);
     EXPECT_DOUBLE_EQ(v->OffsetY, 100);
-    // The vertical density only centres the image; both axes keep the horizontal factor.
+    // A panel with fewer pixels per millimetre vertically: heights use the vertical density.
     const auto skew = RealSizeTransform({800, 600}, {2000, 1000}, {4, 2}, 10);
     ASSERT_TRUE(skew.has_value());
-    EXPECT_DOUBLE_EQ(skew->ScaleY, 0.4);
+    EXPECT_DOUBLE_EQ(skew->ScaleX, 0.4);
+    EXPECT_DOUBLE_EQ(skew->ScaleY, 0.2);
     EXPECT_DOUBLE_EQ(skew->OffsetY, 200);
     EXPECT_FALSE(RealSizeTransform({800, 600}, {2000, 1000}, {0, 0}, 10));
     EXPECT_FALSE(RealSizeTransform({800, 600}, {2000, 1000}, {4, 4}, 0));
