@@ -5,6 +5,7 @@
 #include "MainLayout.h"
 #include "Measurement.h"
 #include "PhotoImport.h"
+#include "PrimaryScreen.h"
 #include "Skin.h"
 #include "SkinArt.h"
 #include "UbImgButton.h"
@@ -43,6 +44,9 @@ const char *const CMainDlg::NewQuestion
     = "데이터가 수정되었습니다.\n수정된 데이터를 버리시겠습니까?";
 const char *const CMainDlg::SetCardSizeMessage = "카드크기 설정하세요.";
 const char *const CMainDlg::EnterRealSizeMessage = "실측정보를 입력하세요.";
+const char *const CMainDlg::OtherMonitorMessage
+    = "카드크기는 다른 모니터에서 설정되었습니다. 이 모니터에서 실물 크기가 맞지 않으면 카드크기를 "
+      "다시 설정하세요.";
 const char *const CMainDlg::PhotoFilter
     = "Image files(*.jpg,*.png,*.bmp) (*.jpg *.png *.bmp *.jpeg *.JPG *.PNG *.BMP *.JPEG)";
 
@@ -206,6 +210,14 @@ void CMainDlg::resizeEvent(QResizeEvent *event)
 void CMainDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // On another monitor the device pixel ratio may differ: real size is laid out anew.
+    if (QWindow *window = windowHandle(); window && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(window, &QWindow::screenChanged, this, [this] {
+            m_canvas->SetScreenCalibration(m_calibration.PixelPerMilliX,
+                                           m_calibration.PixelPerMilliY);
+        });
+    }
     // The window stays within the screen's available area (a small screen or a scaled desktop
     // may have less than the opening size).
     if (const QScreen *screen = this->screen()) {
@@ -420,7 +432,16 @@ void CMainDlg::ShowRealSize()
         ShowMessage(QString::fromUtf8(EnterRealSizeMessage));
         return;
     }
+    // Another monitor has another density: say so, but show what the calibration gives.
+    if (!CalibrationFitsScreen())
+        ShowMessage(QString::fromUtf8(OtherMonitorMessage));
     m_canvas->ShowRealSize(scale);
+}
+
+bool CMainDlg::CalibrationFitsScreen() const
+{
+    const QScreen *screen = this->screen();
+    return !screen || BelongsToScreen(m_calibration, screen->name(), ScreenDevicePixels(screen));
 }
 
 void CMainDlg::ToggleCrop()
@@ -956,8 +977,13 @@ void CMainDlg::SheetResult(int code, int value)
 void CMainDlg::SetCalibration(const ScreenCalibration &calibration)
 {
     m_calibration = calibration;
+    // A calibration is made on the monitor this window is on.
+    if (const QScreen *screen = this->screen(); screen && IsCalibrated(calibration)) {
+        m_calibration.ScreenName = screen->name();
+        m_calibration.ScreenPixels = ScreenDevicePixels(screen);
+    }
     if (m_seams.saveCalibration)
-        m_seams.saveCalibration(calibration);
+        m_seams.saveCalibration(m_calibration);
     m_canvas->SetScreenCalibration(calibration.PixelPerMilliX, calibration.PixelPerMilliY);
     if (!IsCalibrated(calibration) && m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize)
         m_canvas->ShowFit();

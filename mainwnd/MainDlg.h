@@ -61,6 +61,8 @@ public:
     static const char *const NewQuestion; // "discard modified data?"
     static const char *const SetCardSizeMessage;
     static const char *const EnterRealSizeMessage;
+    // The calibration was made on another monitor (real size is shown all the same).
+    static const char *const OtherMonitorMessage;
     static const char *const PhotoFilter;
 
     explicit CMainDlg(MainSession session, MainWindowSeams seams = {}, QWidget *parent = nullptr);
@@ -111,7 +113,8 @@ public:
     CProduct &Product() { return m_product; }
     const MainSession &Session() const { return m_session; }
     ScreenCalibration Calibration() const { return m_calibration; }
-    // Stores and applies a new screen calibration (the settings command and the card sheet).
+    // Stores and applies a new screen calibration (the settings command and the card sheet),
+    // noting the monitor the window is on as the one it was made on.
     void SetCalibration(const ScreenCalibration &calibration);
     CMeasureSizeArray &LengthHistory() { return m_lengthHistory; }
     int CurrentPhoto() const { return m_product.currentPhoto; }
@@ -165,6 +168,7 @@ private:
     void ClearProduct();
     bool ConfirmDiscard();
     void ShowRealSize();
+    bool CalibrationFitsScreen() const;
     void ToggleColourPopup();
     void ToggleCrop();
     void NewComment();
@@ -208,4 +212,5 @@ private:
     QPoint m_dragOrigin;
     QRect m_dragStartGeometry;
     bool m_cleanedUp = false;
+    bool m_followsScreen = false;
 };

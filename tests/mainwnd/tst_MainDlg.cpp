@@ -331,6 +331,27 @@ TEST_F(MainWindow, RealSizeNeedsACalibrationAndAUsableScale)
     EXPECT_TRUE(window->Button(CmdRealSize)->IsLatched());
 }
 
+TEST_F(MainWindow, CalibrationOfAnotherMonitorIsNamedNotHidden)
+{
+    calibration = ScreenCalibration {4.0, 4.0, QStringLiteral("elsewhere"), {3840, 2160}};
+    window = std::make_unique<CMainDlg>(session, seams);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    Photo(0)->ImagePixelPerMilli = 8.0;
+    window->RunCommand(CmdRealSize);
+    EXPECT_EQ(messages.value(0), QString::fromUtf8(CMainDlg::OtherMonitorMessage));
+    EXPECT_EQ(Canvas()->GetViewMode(), int(CVmEditCtrl::ViewRealSize));
+
+    // Calibrating again makes it this monitor's.
+    window->SetCalibration(ScreenCalibration {4.0, 4.0});
+    EXPECT_EQ(window->Calibration().ScreenName, window->screen()->name());
+    messages.clear();
+    window->RunCommand(CmdFit);
+    window->RunCommand(CmdRealSize);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(MainWindow, ColourCancelPutsBackWhatTheDialogOpenedWith)
 {
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
