@@ -33,6 +33,12 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
     seams.saveCalibration = [&app](const ScreenCalibration &calibration) {
         return SaveCalibration(app.settingsKey, calibration);
     };
+    seams.loadMonitorInch = [&app] {
+        return LoadMonitorInch(app.settingsKey);
+    };
+    seams.saveMonitorInch = [&app](int inches) {
+        SaveMonitorInch(app.settingsKey, inches);
+    };
     return seams;
 }
 

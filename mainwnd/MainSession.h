@@ -36,6 +36,10 @@ struct MainWindowSeams
     // The saved screen calibration and its storage. Default: uncalibrated, not stored.
     std::function<ScreenCalibration()> loadCalibration;
     std::function<bool(const ScreenCalibration &)> saveCalibration;
+    // The monitor diagonal the user last confirmed (-1 for none) and its storage. Default: none,
+    // not stored.
+    std::function<int()> loadMonitorInch;
+    std::function<void(int inches)> saveMonitorInch;
 
     // --- questions and messages (tests answer them) ---
     // Yes/No question; true only for Yes. Default: a message box.

@@ -25,6 +25,10 @@ bool CMeasurement::ApplyMeasurement(CImgFile &photo, QPointF start, QPointF end,
     const double lengthMm = ToMillimetres(typedLength, unit);
     if (!(typedLength > 0) || !std::isfinite(lengthMm))
         return false;
+    // Two ends closer than one image pixel do not measure anything: the scale would be noise
+    // (or 0, which reads as "not measured" while the length says otherwise).
+    if (!(std::hypot(end.x() - start.x(), end.y() - start.y()) >= MinLinePixels))
+        return false;
     photo.MeasureX1 = start.x();
     photo.MeasureY1 = start.y();
     photo.MeasureX2 = end.x();

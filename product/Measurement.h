@@ -12,10 +12,12 @@ class CMeasurement
 {
 public:
     static constexpr double MillimetresPerInch = 25.4;
+    // The shortest measuring line that gives a scale, in image pixels.
+    static constexpr double MinLinePixels = 1.0;
 
     // Stores a confirmed measurement in the photograph. A length that is not a positive finite
-    // number is refused (false) and the photograph keeps its previous measurement, so a scale
-    // can never become infinite or negative.
+    // number, or a line shorter than MinLinePixels, is refused (false) and the photograph keeps
+    // its previous measurement, so a scale can never become infinite, negative or noise.
     static bool ApplyMeasurement(CImgFile &photo, QPointF start, QPointF end, double typedLength,
                                  int unit);
     // Restores a measurement read from a product description: the ends and the length in

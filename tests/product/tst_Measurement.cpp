@@ -22,7 +22,6 @@ TEST(Measurement, ApplyTurnsTheLineAndLengthIntoTheScale)
         {"vertical, reversed", {10, 900}, {10, 100}, 80, CMeasureSize::Millimetre, 80, 10},
         {"diagonal", {0, 0}, {300, 400}, 50, CMeasureSize::Millimetre, 50, 10},
         {"ten inches", {0, 0}, {254, 0}, 10, CMeasureSize::Inch, 254, 1},
-        {"zero-length line", {5, 5}, {5, 5}, 10, CMeasureSize::Millimetre, 10, 0},
     };
     for (const Row &row : rows) {
         CImgFile photo;
@@ -49,6 +48,12 @@ TEST(Measurement, UnusableLengthsKeepThePreviousMeasurement)
         EXPECT_EQ(photo.LengthMm, 10) << length;
         EXPECT_EQ(photo.ImagePixelPerMilli, 10) << length;
         EXPECT_EQ(photo.MeasureX2, 100) << length;
+    }
+    // Nor does a line shorter than one image pixel, however sensible the length.
+    for (const QPointF end : {QPointF(0, 0), QPointF(0.6, 0.6)}) {
+        CImgFile photo;
+        EXPECT_FALSE(CMeasurement::ApplyMeasurement(photo, {0, 0}, end, 10, 1)) << end.x();
+        EXPECT_EQ(photo.LengthMm, 0) << end.x();
     }
 }
 
