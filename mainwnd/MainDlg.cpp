@@ -3,6 +3,7 @@
 #include "DrComment.h"
 #include "EffectDlg.h"
 #include "MainLayout.h"
+#include "MainSheets.h"
 #include "Measurement.h"
 #include "PhotoImport.h"
 #include "PrimaryScreen.h"
@@ -399,13 +400,15 @@ void CMainDlg::RunCommand(int id)
     case CmdLogout:
         Logout();
         break;
-    case CmdSettings:
-        if (m_seams.runCalibrationDialog) {
-            ScreenCalibration calibration = m_calibration;
-            if (m_seams.runCalibrationDialog(this, calibration))
-                SetCalibration(calibration);
-        }
+    case CmdSettings: {
+        ScreenCalibration calibration = m_calibration;
+        const bool confirmed = m_seams.runCalibrationDialog
+            ? m_seams.runCalibrationDialog(this, calibration)
+            : CMainSheets::RunCalibration(this, m_seams, calibration);
+        if (confirmed)
+            SetCalibration(calibration);
         break;
+    }
     case CmdPrint:
         if (m_product.Count() > 0)
             ToggleSheet(SheetPrint);
@@ -911,9 +914,10 @@ bool CMainDlg::ToggleSheet(SheetKind kind)
 {
     const SheetKind open = m_sheet ? m_sheetKind : SheetNone;
     CloseSheet();
-    if (open == kind || !m_seams.createSheet)
+    if (open == kind)
         return false;
-    CVmSheetDlg *sheet = m_seams.createSheet(kind, *this);
+    CVmSheetDlg *sheet
+        = m_seams.createSheet ? m_seams.createSheet(kind, *this) : CMainSheets::Create(kind, *this);
     if (!sheet)
         return false;
     sheet->setParent(this, Qt::Widget);

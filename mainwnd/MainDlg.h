@@ -93,6 +93,9 @@ public:
     bool SetCommentText(CDrComment *comment, const QString &text);
     // Replaces the product's header (item information).
     void SetHeader(const CItemInfo &header);
+    // The item information dialog on the header (command 1012, and the measuring sheet's
+    // button, which keeps its sheet open).
+    void EditDetails();
     // Starts a new product: asks about unsaved changes, asks for the header, empties everything.
     // False when the user stopped it.
     bool NewProduct();
@@ -112,6 +115,7 @@ public:
     // ---- State ----
     CProduct &Product() { return m_product; }
     const MainSession &Session() const { return m_session; }
+    const MainWindowSeams &Seams() const { return m_seams; }
     ScreenCalibration Calibration() const { return m_calibration; }
     // Stores and applies a new screen calibration (the settings command and the card sheet),
     // noting the monitor the window is on as the one it was made on.
@@ -174,7 +178,6 @@ private:
     void NewComment();
     void EditComment(CDrComment *comment);
     void ShowCanvasMenu(const QPoint &globalPos);
-    void EditDetails();
     void Logout();
     void OnCanvasEdited(int kind);
     void OnCropFinished(bool applied, const QRect &cropRect);

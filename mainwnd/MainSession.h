@@ -65,12 +65,13 @@ struct MainWindowSeams
     // The share dialog for a saved product. Default: nothing.
     std::function<void(QWidget *window, CProduct &product)> share;
     // The monitor/card calibration run modally from the settings command: true on OK with the
-    // new calibration in the argument. Default: cancel.
+    // new calibration in the argument. Default: the full-screen calibration screen.
     std::function<bool(QWidget *window, ScreenCalibration &calibration)> runCalibrationDialog;
 
     // --- sheets laid over the work area (measuring, calibration, image order, printing) ---
     // Creates the sheet of a kind (CMainDlg::SheetKind) as a child of the window; null when that
-    // sheet does not exist yet (the command then does nothing). The sheet reports its end through
+    // sheet does not exist yet (the command then does nothing). Default: the window's own
+    // measuring and calibration sheets (CMainSheets). The sheet reports its end through
     // CMainDlg::SheetResult; the window places, shows and destroys it.
     std::function<CVmSheetDlg *(int sheetKind, CMainDlg &window)> createSheet;
 };

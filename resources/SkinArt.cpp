@@ -534,7 +534,7 @@ void CSkinArt::DrawPicture(QPainter &p, const SkinEntry &e)
         break;
     }
     case Card: {
-        // A payment card of the 85 × 53.5 proportions, to be covered by a real one.
+        // An ID-1 card (85.60 × 53.98 mm, corners of 3.18 mm), to be covered by a real one.
         QLinearGradient g(0, 0, w, h);
         g.setColorAt(0, QColor(40, 92, 180));
         g.setColorAt(1, QColor(24, 150, 170));
@@ -552,7 +552,7 @@ void CSkinArt::DrawPicture(QPainter &p, const SkinEntry &e)
                 p.drawEllipse(QPointF(w * 0.09 + group * w * 0.2 + d * w * 0.035, h * 0.7),
                               w * 0.009, w * 0.009);
         DrawFittedText(p, QRect(int(w * 0.09), int(h * 0.08), int(w * 0.6), int(h * 0.16)),
-                       QStringLiteral("85 × 53.5 mm"), QColor(255, 255, 255, 210),
+                       QStringLiteral("85.60 × 53.98 mm"), QColor(255, 255, 255, 210),
                        std::max(10, h / 12), true, Qt::AlignLeft | Qt::AlignVCenter);
         break;
     }

@@ -4,14 +4,19 @@
 #include "EffectDlg.h"
 #include "MainDlg.h"
 #include "MainLayout.h"
+#include "MeasureSizeDlg.h"
+#include "SheetCardMeasureDlg.h"
+#include "SheetMeasureDlg.h"
 #include "UbImgButton.h"
 #include "VmEditCtrl.h"
+#include "VmMeasureCtrl.h"
 #include "VmSheetDlg.h"
 #include "VmThumbnailCtrl.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QSignalSpy>
@@ -425,6 +430,71 @@ TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
     window->RunCommand(CmdSave); // product commands close a sheet first
     EXPECT_EQ(window->Sheet(), nullptr);
     EXPECT_EQ(made, 3);
+}
+
+TEST_F(MainWindow, MeasuringSheetMeasuresTheCurrentPhotoAndShowsItAgain)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    Save();
+    window->RunCommand(CmdMeasure);
+    auto *sheet = qobject_cast<CSheetMeasureDlg *>(window->Sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->MeasureCtrl()->ShowLine(QPointF(100, 150), QPointF(300, 150));
+    sheet->runLengthDialog = [](CMeasureSizeDlg &dialog) {
+        dialog.show();
+        dialog.LengthEdit()->setText(QStringLiteral("20"));
+        dialog.OnOK();
+        return dialog.result() == CMeasureSizeDlg::Confirmed;
+    };
+    QTest::mouseClick(sheet->Button(CSheetMeasureDlg::kOkId), Qt::LeftButton);
+    QTRY_COMPARE(window->Sheet(), nullptr);
+    EXPECT_NEAR(Photo(0)->ImagePixelPerMilli, 10.0, 1e-9); // 200 image pixels over 20 mm
+    EXPECT_EQ(Photo(0)->LengthMm, 20.0);
+    EXPECT_EQ(window->LengthHistory().Count(), 1);
+    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(Canvas()->isVisible());
+
+    // Opened again, the sheet shows that line; cancelling keeps the measurement.
+    Save();
+    window->RunCommand(CmdMeasure);
+    sheet = qobject_cast<CSheetMeasureDlg *>(window->Sheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NEAR(sheet->LineA().x(), 100, 1e-6);
+    EXPECT_NEAR(sheet->LineB().x(), 300, 1e-6);
+    EXPECT_EQ(sheet->InputLength(), 20.0);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    QTRY_COMPARE(window->Sheet(), nullptr);
+    EXPECT_NEAR(Photo(0)->ImagePixelPerMilli, 10.0, 1e-9);
+    EXPECT_FALSE(window->IsModified());
+}
+
+TEST_F(MainWindow, CalibrationSheetTakesTheCardAsItStands)
+{
+    ScreenCalibration saved;
+    seams.saveCalibration = [&saved](const ScreenCalibration &calibration) {
+        saved = calibration;
+        return true;
+    };
+    window = std::make_unique<CMainDlg>(session, seams);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->RunCommand(CmdCalibrationSheet);
+    auto *sheet = qobject_cast<CSheetCardMeasureDlg *>(window->Sheet());
+    ASSERT_NE(sheet, nullptr);
+    sheet->runMonitorDialog = [](CMonitorSetupDlg &) {
+        return 3; // "set by card"
+    };
+    QTRY_VERIFY(sheet->CardMode());
+    QTest::keyClick(sheet, Qt::Key_Right);
+    QTest::keyClick(sheet, Qt::Key_Right);
+    const double ratio = sheet->devicePixelRatioF();
+    QTest::mouseClick(sheet, Qt::LeftButton, {}, sheet->OkZone().center());
+    QTRY_COMPARE(window->Sheet(), nullptr);
+    const ScreenCalibration expected = FromCardRectangle(415, 267, ratio);
+    EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliX, expected.PixelPerMilliX);
+    EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliY, expected.PixelPerMilliY);
+    EXPECT_EQ(saved, window->Calibration());
+    EXPECT_EQ(saved.ScreenName, window->screen()->name());
 }
 
 TEST_F(MainWindow, DroppedImageFilesAreAdded)

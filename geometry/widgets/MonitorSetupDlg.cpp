@@ -1,0 +1,212 @@
+#include "MonitorSetupDlg.h"
+
+#include "PrimaryScreen.h"
+#include "ScreenCalibration.h"
+#include "UbImgButton.h"
+
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QScreen>
+#include <QShowEvent>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMonitorSetup, "vm.geometry.monitorsetup")
+
+constexpr QPoint kListModePos(20, 98);
+constexpr QPoint kTypeModePos(214, 98);
+constexpr QRect kDiagonalListRect(69, 96, 108, 20);
+constexpr QRect kDiagonalEditRect(287, 96, 44, 21);
+constexpr QPoint kByCardPos(15, 270);
+constexpr QPoint kOkPos(240, 270);
+constexpr QPoint kCancelPos(309, 270);
+// Under the two choices, clear of the buttons at the bottom.
+constexpr QRect kSuggestionRect(20, 134, 350, 18);
+
+} // namespace
+
+CMonitorSetupDlg::CMonitorSetupDlg(QScreen *screen, QWidget *parent)
+    : CVmPopupDialog(kTemplateId, parent)
+{
+    setObjectName(QStringLiteral("monitorSetupDialog"));
+    setModal(true);
+    SetScreen(screen);
+}
+
+void CMonitorSetupDlg::SetScreen(QScreen *screen)
+{
+    m_screen = screen;
+    const QScreen *target = TargetScreen();
+    m_suggestedInch
+        = target ? SuggestedDiagonalInches(target->physicalSize(), ScreenDevicePixels(target)) : 0;
+}
+
+QScreen *CMonitorSetupDlg::TargetScreen() const
+{
+    if (m_screen)
+        return m_screen;
+    if (QScreen *own = screen())
+        return own;
+    return QGuiApplication::primaryScreen();
+}
+
+CUbImgButton *CMonitorSetupDlg::MakeButton(int id, int bitmap, QPoint at, const char *name)
+{
+    auto *button = new CUbImgButton(this);
+    button->setObjectName(QLatin1String(name));
+    button->SetControlId(id);
+    button->SetBitmap(bitmap, at.x(), at.y());
+    button->setFocusPolicy(Qt::NoFocus); // focus belongs to the list and the edit field
+    return button;
+}
+
+bool CMonitorSetupDlg::OnInitDialog()
+{
+    CVmPopupDialog::OnInitDialog();
+    // The background carries the title band and the captions around the controls.
+    LoadBackground(kBackgroundId);
+    SizeToBackground();
+
+    m_listModeButton = MakeButton(kListModeId, kListModeBitmap, kListModePos, "listMode");
+    m_typeModeButton = MakeButton(kTypeModeId, kTypeModeBitmap, kTypeModePos, "typeMode");
+    m_byCardButton = MakeButton(kByCardId, kByCardBitmap, kByCardPos, "byCard");
+    m_okButton = MakeButton(kOkId, kOkBitmap, kOkPos, "ok");
+    m_cancelButton = MakeButton(kCancelId, kCancelBitmap, kCancelPos, "cancel");
+
+    m_diagonalList = new QComboBox(this);
+    m_diagonalList->setObjectName(QStringLiteral("diagonalList"));
+    m_diagonalList->setProperty("controlId", kDiagonalListId);
+    m_diagonalList->setGeometry(kDiagonalListRect);
+    for (int inches = kSmallestInch; inches <= kLargestInch; ++inches)
+        m_diagonalList->addItem(QStringLiteral("%1 inch").arg(inches, 2), inches);
+
+    m_diagonalEdit = new QLineEdit(this);
+    m_diagonalEdit->setObjectName(QStringLiteral("diagonalEdit"));
+    m_diagonalEdit->setProperty("controlId", kDiagonalEditId);
+    m_diagonalEdit->setGeometry(kDiagonalEditRect);
+    m_diagonalEdit->setMaxLength(5);
+
+    m_suggestionNote = new QLabel(this);
+    m_suggestionNote->setObjectName(QStringLiteral("suggestionNote"));
+    m_suggestionNote->setGeometry(kSuggestionRect);
+
+    // Moving into a control chooses its way of giving the diagonal, as the buttons do.
+    m_diagonalList->installEventFilter(this);
+    m_diagonalEdit->installEventFilter(this);
+    connect(m_listModeButton, &QAbstractButton::clicked, this, [this] {
+        SetUseList(true);
+        m_diagonalList->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_typeModeButton, &QAbstractButton::clicked, this, [this] {
+        SetUseList(false);
+        m_diagonalEdit->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_byCardButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::OnByCard);
+    connect(m_okButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::OnOk);
+    connect(m_cancelButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::reject);
+    setTabOrder(m_diagonalList, m_diagonalEdit);
+
+    // Made while the dialog is being shown, so they are not shown with it.
+    for (QObject *child : children()) {
+        auto *widget = qobject_cast<QWidget *>(child);
+        if (widget && widget != m_suggestionNote)
+            widget->show();
+    }
+    return true;
+}
+
+void CMonitorSetupDlg::Preselect()
+{
+    // A diagonal the monitor reports is only a starting point: it is never used until the user
+    // confirms it, and a stored diagonal the user confirmed before always wins.
+    const bool suggested = m_monitorInch < 1 && m_suggestedInch > 0;
+    const int wanted = m_monitorInch >= 1 ? m_monitorInch
+        : suggested                       ? m_suggestedInch
+                                          : DefaultMonitorInch;
+    const int index = m_diagonalList->findData(wanted);
+    m_diagonalList->setCurrentIndex(index >= 0 ? index
+                                               : m_diagonalList->findData(DefaultMonitorInch));
+    m_diagonalEdit->setText(index >= 0 ? QString() : QString::number(wanted));
+    SetUseList(index >= 0);
+
+    m_suggestionNote->setText(
+        suggested ? QStringLiteral("모니터가 알려 준 크기: %1 inch").arg(m_suggestedInch)
+                  : QString());
+    m_suggestionNote->setVisible(suggested);
+}
+
+void CMonitorSetupDlg::showEvent(QShowEvent *event)
+{
+    CVmPopupDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Preselect();
+    // Focus goes where the mode already is, so it does not flip the mode.
+    if (m_useList)
+        m_diagonalList->setFocus(Qt::OtherFocusReason);
+    else
+        m_diagonalEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void CMonitorSetupDlg::SetUseList(bool useList)
+{
+    m_useList = useList;
+    if (m_listModeButton) {
+        m_listModeButton->SetLatched(useList);
+        m_typeModeButton->SetLatched(!useList);
+    }
+}
+
+bool CMonitorSetupDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::FocusIn) {
+        if (watched == m_diagonalList)
+            SetUseList(true);
+        else if (watched == m_diagonalEdit)
+            SetUseList(false);
+    }
+    return CVmPopupDialog::eventFilter(watched, event);
+}
+
+void CMonitorSetupDlg::OnOk()
+{
+    if (!EnsureInitialised())
+        return;
+    int inches = 0;
+    if (m_useList) {
+        inches = m_diagonalList->currentData().toInt();
+    } else {
+        bool ok = false;
+        inches = m_diagonalEdit->text().trimmed().toInt(&ok);
+        if (!ok)
+            inches = 0;
+    }
+    // Not a positive whole number: the user corrects it or cancels.
+    if (inches <= 0)
+        return;
+    const QSize pixels = ScreenDevicePixels(TargetScreen());
+    const double density = FromMonitorDiagonal(inches, pixels.width(), pixels.height());
+    if (!(density > 0.0)) {
+        qCWarning(lcMonitorSetup) << "no screen resolution to turn" << inches
+                                  << "inch into a density";
+        return;
+    }
+    m_monitorInch = inches;
+    m_pixelPerMilli = density;
+    done(Confirmed);
+}
+
+void CMonitorSetupDlg::keyPressEvent(QKeyEvent *event)
+{
+    // Enter confirms, as on the platform's dialogs; Escape reaches reject() through the base.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        OnOk();
+        event->accept();
+        return;
+    }
+    CVmPopupDialog::keyPressEvent(event);
+}

@@ -1,0 +1,99 @@
+#include "MainSheets.h"
+
+#include "ImgFile.h"
+#include "MainDlg.h"
+#include "SheetCardMeasureDlg.h"
+#include "SheetMeasureDlg.h"
+
+#include <QPointer>
+
+namespace {
+
+// The monitor-diagonal seams of the window, as the calibration screen takes them.
+void HandMonitorInch(CSheetCardMeasureDlg &screen, const MainWindowSeams &seams)
+{
+    screen.loadMonitorInch = seams.loadMonitorInch;
+    screen.saveMonitorInch = seams.saveMonitorInch;
+}
+
+} // namespace
+
+CVmSheetDlg *CMainSheets::Create(int sheetKind, CMainDlg &window)
+{
+    switch (sheetKind) {
+    case CMainDlg::SheetMeasure:
+        return CreateMeasureSheet(window);
+    case CMainDlg::SheetCalibration:
+        return CreateCalibrationSheet(window);
+    default:
+        return nullptr;
+    }
+}
+
+CVmSheetDlg *CMainSheets::CreateMeasureSheet(CMainDlg &window)
+{
+    const int index = window.CurrentPhoto();
+    const CImgFile *photo = window.Product().PhotoAt(index);
+    if (!photo)
+        return nullptr;
+    auto *sheet = new CSheetMeasureDlg(photo->workingPath, window.LengthHistory(), &window);
+    if (photo->LengthMm > 0) {
+        // Shown as typed when the length was typed here, else as the millimetres a package
+        // keeps.
+        const bool typed = photo->InputLength > 0;
+        sheet->SetPreviousMeasurement(QPointF(photo->MeasureX1, photo->MeasureY1),
+                                      QPointF(photo->MeasureX2, photo->MeasureY2),
+                                      typed ? photo->InputLength : photo->LengthMm,
+                                      typed ? photo->InputUnit : int(LengthUnit::Millimetre));
+    }
+    sheet->editItemInfo = [&window](QWidget *) {
+        window.EditDetails();
+    };
+    QPointer<CSheetMeasureDlg> guard(sheet);
+    QObject::connect(
+        sheet, &CSheetMeasureDlg::closed, &window,
+        [&window, guard, index, photo](bool confirmed) {
+            // A measurement belongs to the photograph it was made on, and only while that one
+            // is still the current photograph.
+            if (confirmed && guard && window.CurrentPhoto() == index
+                && window.Product().PhotoAt(index) == photo)
+                window.ApplyMeasurement(guard->LineA(), guard->LineB(), guard->InputLength(),
+                                        guard->InputUnit());
+            window.SheetResult(CMainDlg::ResultMeasureClosed, confirmed ? 1 : 0);
+        },
+        Qt::QueuedConnection);
+    return sheet;
+}
+
+CVmSheetDlg *CMainSheets::CreateCalibrationSheet(CMainDlg &window)
+{
+    auto *sheet
+        = new CSheetCardMeasureDlg(&window, CSheetCardMeasureDlg::Use::ChildSheet, window.screen());
+    sheet->PixelPerMilliX = window.Calibration().PixelPerMilliX;
+    sheet->PixelPerMilliY = window.Calibration().PixelPerMilliY;
+    HandMonitorInch(*sheet, window.Seams());
+    QPointer<CSheetCardMeasureDlg> guard(sheet);
+    QObject::connect(
+        sheet, &CSheetCardMeasureDlg::closed, &window,
+        [&window, guard](bool confirmed) {
+            if (confirmed && guard)
+                window.SetCalibration(guard->Calibration());
+            window.SheetResult(CMainDlg::ResultCalibrationClosed, confirmed ? 1 : 0);
+        },
+        Qt::QueuedConnection);
+    return sheet;
+}
+
+bool CMainSheets::RunCalibration(QWidget *window, const MainWindowSeams &seams,
+                                 ScreenCalibration &calibration)
+{
+    CSheetCardMeasureDlg screen(window, CSheetCardMeasureDlg::Use::FullScreen,
+                                window ? window->screen() : nullptr);
+    screen.PixelPerMilliX = calibration.PixelPerMilliX;
+    screen.PixelPerMilliY = calibration.PixelPerMilliY;
+    HandMonitorInch(screen, seams);
+    if (screen.exec() != CSheetCardMeasureDlg::Confirmed)
+        return false;
+    calibration = screen.Calibration();
+    return true;
+}
