@@ -87,13 +87,20 @@ CVmSheetDlg *CMainSheets::CreateCalibrationSheet(CMainDlg &window)
 bool CMainSheets::RunCalibration(QWidget *window, const MainWindowSeams &seams,
                                  ScreenCalibration &calibration)
 {
-    CSheetCardMeasureDlg screen(window, CSheetCardMeasureDlg::Use::FullScreen,
-                                window ? window->screen() : nullptr);
-    screen.PixelPerMilliX = calibration.PixelPerMilliX;
-    screen.PixelPerMilliY = calibration.PixelPerMilliY;
-    HandMonitorInch(screen, seams);
-    if (screen.exec() != CSheetCardMeasureDlg::Confirmed)
+    // On the heap and watched: a window destroyed while the screen runs its loop takes the
+    // screen with it.
+    QPointer<CSheetCardMeasureDlg> screen = new CSheetCardMeasureDlg(
+        window, CSheetCardMeasureDlg::Use::FullScreen, window ? window->screen() : nullptr);
+    screen->PixelPerMilliX = calibration.PixelPerMilliX;
+    screen->PixelPerMilliY = calibration.PixelPerMilliY;
+    HandMonitorInch(*screen, seams);
+    const int result = screen->exec();
+    if (!screen)
         return false;
-    calibration = screen.Calibration();
+    const ScreenCalibration made = screen->Calibration();
+    delete screen.data();
+    if (result != CSheetCardMeasureDlg::Confirmed)
+        return false;
+    calibration = made;
     return true;
 }

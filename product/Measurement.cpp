@@ -29,6 +29,9 @@ bool CMeasurement::ApplyMeasurement(CImgFile &photo, QPointF start, QPointF end,
     // (or 0, which reads as "not measured" while the length says otherwise).
     if (!(std::hypot(end.x() - start.x(), end.y() - start.y()) >= MinLinePixels))
         return false;
+    // A length so small that the scale overflows gives no scale at all (PixelPerMilli says 0).
+    if (!(PixelPerMilli(start, end, lengthMm) > 0))
+        return false;
     photo.MeasureX1 = start.x();
     photo.MeasureY1 = start.y();
     photo.MeasureX2 = end.x();

@@ -23,6 +23,10 @@ CLengthInput::Parsed CLengthInput::Parse(const QString &text, int unit)
     const double mm = unit == static_cast<int>(LengthUnit::Millimetre) ? value : value * MmPerInch;
     if (!std::isfinite(mm) || mm > kMaxLengthMm)
         return {Status::TooLarge, value};
+    // A thousandth of a millimetre is below anything a photograph can show; smaller lengths
+    // would only make the scale overflow.
+    if (mm < kMinLengthMm)
+        return {Status::NotPositive, value};
     return {Status::Valid, value};
 }
 

@@ -30,6 +30,7 @@ public:
 
     // The largest accepted length, in millimetres after the unit conversion (100 m).
     static constexpr double kMaxLengthMm = 100000.0;
+    static constexpr double kMinLengthMm = 0.001;
     // Above this relative scale error the dialog warns that the line is too short.
     static constexpr double kWarnUncertainty = 0.01;
 

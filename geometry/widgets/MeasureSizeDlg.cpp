@@ -89,9 +89,11 @@ bool CMeasureSizeDlg::OnInitDialog()
 
     connect(m_okButton, &QAbstractButton::clicked, this, &CMeasureSizeDlg::OnOK);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &CMeasureSizeDlg::reject);
-    connect(m_list, &QListWidget::currentRowChanged, this, &CMeasureSizeDlg::ChooseHistory);
-    connect(m_list, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { ChooseHistory(m_list->row(item)); });
+    // Only a deliberate choice takes a line: the list also makes its first row current when it
+    // merely gets the focus, which must not replace a typed length.
+    for (auto signal : {&QListWidget::itemClicked, &QListWidget::itemActivated})
+        connect(m_list, signal, this,
+                [this](QListWidgetItem *item) { ChooseHistory(m_list->row(item)); });
     connect(m_edit, &QLineEdit::textChanged, this, &CMeasureSizeDlg::UpdateInfo);
     connect(m_unitCombo, &QComboBox::currentIndexChanged, this, &CMeasureSizeDlg::UpdateInfo);
     m_edit->setFocus();

@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
+
+#include <cmath>
 
 namespace {
 
@@ -157,6 +160,7 @@ void CSheetMeasureDlg::SetPreviousMeasurement(QPointF start, QPointF end, double
         m_inputLength = length;
         m_inputUnit = unit == CMeasureSize::Inch ? CMeasureSize::Inch : CMeasureSize::Millimetre;
         m_ctrl->SetKnownLength(m_inputLength, m_inputUnit);
+        m_lengthLinePixels = std::hypot(d.x(), d.y());
     }
 }
 
@@ -199,14 +203,25 @@ void CSheetMeasureDlg::OnZoomChanged(double zoom)
 
 bool CSheetMeasureDlg::OnLength()
 {
-    CMeasureSizeDlg dialog(m_inputLength, m_inputUnit, !m_horizontal, m_history, this);
-    dialog.SetLine(m_ctrl->LineLength(), m_ctrl->ImageSize());
-    if (!runLengthDialog || !runLengthDialog(dialog))
+    // On the heap and watched: should the sheet be taken away while the dialog runs its loop,
+    // the dialog goes with it and nothing here is touched again.
+    QPointer<CSheetMeasureDlg> alive(this);
+    QPointer<CMeasureSizeDlg> dialog
+        = new CMeasureSizeDlg(m_inputLength, m_inputUnit, !m_horizontal, m_history, this);
+    dialog->SetLine(m_ctrl->LineLength(), m_ctrl->ImageSize());
+    const bool confirmed = runLengthDialog && runLengthDialog(*dialog);
+    if (!alive || !dialog)
         return false;
-    m_inputLength = dialog.Length();
-    m_inputUnit = dialog.Unit();
+    const double length = dialog->Length();
+    const int unit = dialog->Unit();
+    delete dialog.data();
+    if (!confirmed)
+        return false;
+    m_inputLength = length;
+    m_inputUnit = unit;
     m_history.Remember(m_inputLength, m_inputUnit);
     m_ctrl->SetKnownLength(m_inputLength, m_inputUnit);
+    m_lengthLinePixels = m_ctrl->LineLength();
     return true;
 }
 
@@ -226,7 +241,11 @@ void CSheetMeasureDlg::OnOK()
             showMessage(QString::fromUtf8("측정선이 너무 짧습니다. 두 끝을 벌려 다시 재세요."));
         return;
     }
-    if (!(m_inputLength > 0) && !OnLength())
+    // A length typed (or shown from before) for another line would give a wrong scale without
+    // a word: once the ends have moved, the length is asked again, filled in with the old one.
+    const bool lengthFitsLine
+        = m_inputLength > 0 && std::abs(m_ctrl->LineLength() - m_lengthLinePixels) < 0.01;
+    if (!lengthFitsLine && !OnLength())
         return;
     Finish(true);
 }

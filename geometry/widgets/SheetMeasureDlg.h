@@ -95,6 +95,8 @@ private:
     QImage m_toolbar;
     bool m_horizontal = true;
     double m_inputLength = 0;
+    // The line, in image pixels, the length was typed for: a line moved since then asks again.
+    double m_lengthLinePixels = 0.0;
     int m_inputUnit = 1;
     bool m_finished = false;
 };

@@ -484,7 +484,11 @@ void CVmMeasureCtrl::Drop(QPointF clientPoint)
     const int result = runMagnifier ? runMagnifier(*magnifier) : magnifier->exec();
     if (!alive)
         return; // the magnifier went with us
-    const QPointF chosen = lensToImage.map(QPointF(magnifier->Position()));
+    // The hairline may have been dragged past the circle, even past the photograph: the end
+    // stays on it.
+    const QPointF mapped = lensToImage.map(QPointF(magnifier->Position()));
+    const QPointF chosen(std::clamp(mapped.x(), 0.0, m_image.width() - kInsideEdge),
+                         std::clamp(mapped.y(), 0.0, m_image.height() - kInsideEdge));
     delete magnifier;
 
     QPointF &end = m_dragTarget == DragEndB ? m_endB : m_endA;

@@ -37,8 +37,12 @@ TEST(Measurement, ApplyTurnsTheLineAndLengthIntoTheScale)
 
 TEST(Measurement, UnusableLengthsKeepThePreviousMeasurement)
 {
-    const double lengths[] = {0.0, -5.0, std::numeric_limits<double>::quiet_NaN(),
-                              std::numeric_limits<double>::infinity(), 1e308};
+    const double lengths[] = {0.0,
+                              -5.0,
+                              std::numeric_limits<double>::quiet_NaN(),
+                              std::numeric_limits<double>::infinity(),
+                              1e308,
+                              1e-310};
     for (double length : lengths) {
         CImgFile photo;
         CMeasurement::ApplyMeasurement(photo, {0, 0}, {100, 0}, 10, CMeasureSize::Millimetre);

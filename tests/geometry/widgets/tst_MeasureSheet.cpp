@@ -191,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
         DropRow {"InsideCancelled", 600, CMagnifyDlg::Cancelled, {105, 100}, 750},
         // Beyond the right edge: the end lands on the edge, and the magnifier still works.
         DropRow {"OutsideConfirmed", 850, CMagnifyDlg::Confirmed, {95, 100}, 1000 - 1e-3 - 5 / 8.0},
-        DropRow {"OutsideCancelled", 850, CMagnifyDlg::Cancelled, {100, 100}, 1000 - 1e-3}),
+        DropRow {"OutsideCancelled", 850, CMagnifyDlg::Cancelled, {100, 100}, 1000 - 1e-3},
+        // The hairline dragged far past the circle still leaves the end on the photograph.
+        DropRow {"OutsideCancelledFarOut", 850, CMagnifyDlg::Cancelled, {300, 100}, 1000 - 1e-3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(MeasureCtrl, ArrowKeysNudgeTheLastGrabbedEndByImagePixels)
@@ -393,6 +395,16 @@ TEST_F(MeasureSheet, PreviousMeasurementIsShownAsItWasMeasured)
     EXPECT_EQ(lengthDialogs, 0);
     ASSERT_EQ(closed.count(), 1);
     EXPECT_TRUE(closed.at(0).at(0).toBool());
+}
+
+TEST_F(MeasureSheet, AnEarlierLengthIsAskedAgainOnceTheLineMoved)
+{
+    sheet->SetPreviousMeasurement({100, 250}, {900, 250}, 80, 1);
+    sheet->MeasureCtrl()->ShowLine({100, 250}, {700, 250});
+    QSignalSpy closed(sheet.get(), &CSheetMeasureDlg::closed);
+    QTest::keyClick(sheet->MeasureCtrl(), Qt::Key_Return); // the length dialog is cancelled
+    EXPECT_EQ(lengthDialogs, 1);
+    EXPECT_EQ(closed.count(), 0);
 }
 
 TEST_F(MeasureSheet, ToolbarSwitchesOrientationZoomsAndEscapeCancels)

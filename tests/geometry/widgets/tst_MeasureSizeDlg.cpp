@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthRow {"Infinity", "inf", 1, false, 0, kNotANumber},
                       LengthRow {"NotANumber", "nan", 1, false, 0, kNotANumber},
                       LengthRow {"Huge", "1e308", 1, false, 0, kTooLarge},
+                      // So small the scale would overflow to infinity.
+                      LengthRow {"Tiny", "1e-310", 1, false, 0, ""},
                       // 4000 inch is 101.6 m: the limit applies after the unit conversion.
                       LengthRow {"HugeInInch", "4000", 2, false, 0, kTooLarge},
                       LengthRow {"LargestInInch", "3937", 2, true, 3937, ""}),
@@ -100,7 +102,16 @@ TEST(LengthDialog, HistoryKeepsFirstConfirmationsAndChoosingALineFillsTheFields)
     ASSERT_EQ(dialog.HistoryList()->count(), 2);
     EXPECT_EQ(dialog.HistoryList()->item(0)->text(), QStringLiteral("85.600 (mm)"));
     EXPECT_EQ(dialog.HistoryList()->item(1)->text(), QStringLiteral("85.600 (inch)"));
-    dialog.HistoryList()->setCurrentRow(1);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    // Tabbing into the list makes a row current; that alone must not replace a typed length.
+    dialog.LengthEdit()->setText(QStringLiteral("120"));
+    dialog.HistoryList()->setFocus();
+    dialog.HistoryList()->setCurrentRow(0);
+    EXPECT_EQ(dialog.LengthEdit()->text(), QStringLiteral("120"));
+    QListWidget *list = dialog.HistoryList();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualItemRect(list->item(1)).center());
     EXPECT_EQ(dialog.LengthEdit()->text(), QStringLiteral("85.6"));
     EXPECT_EQ(dialog.Unit(), 2);
 }
