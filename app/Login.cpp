@@ -45,23 +45,26 @@ LogoutServices Completed(LogoutServices services)
     return services;
 }
 
-// Both saved values through a fresh handle on the program key; failures are not reported.
-void SaveCredentials(const QString &userId, const QString &password)
+// The user id and the service key through a fresh handle on the program key; a password an
+// older version saved goes at the same time. Failures are not reported.
+void SaveCredentials(const QString &userId, const QString &serviceKey)
 {
     CVmReg key;
     if (!key.Open())
         return;
     key.WriteString(QLatin1String(CVmReg::kUserId), userId);
-    key.WriteString(QLatin1String(CVmReg::kUserPw), password);
+    key.WriteString(QLatin1String(CVmReg::kUserKey), serviceKey);
+    key.RemoveValue(QLatin1String(CVmReg::kUserPw));
 }
 
 } // namespace
 
 LoginAnswer LoginThroughService(const QString &serviceHost, const QString &userId,
-                                const QString &password)
+                                const QString &serviceKey)
 {
     LoginAnswer answer;
-    answer.success = ServiceLogin(serviceHost, userId, password, answer.pnsCd, answer.errorText);
+    answer.success
+        = ServiceLoginWithKey(serviceHost, userId, serviceKey, answer.pnsCd, answer.errorText);
     return answer;
 }
 
@@ -69,8 +72,8 @@ LoginServices DefaultLoginServices(const CVmEditorApp &app)
 {
     LoginServices services;
     services.serviceLogin
-        = [host = app.serviceHost](const QString &userId, const QString &password) {
-              return LoginThroughService(host, userId, password);
+        = [host = app.serviceHost](const QString &userId, const QString &serviceKey) {
+              return LoginThroughService(host, userId, serviceKey);
           };
     services.runDialog = [](LoginEntry &entry) {
         CLoginDlg dialog;
@@ -107,29 +110,32 @@ LogoutServices DefaultLogoutServices()
 bool RunLogin(CVmEditorApp &app, const LoginServices &given)
 {
     const LoginServices services = Completed(given, app);
-    bool remember = !app.userId.isEmpty() && !app.userPw.isEmpty();
+    bool remember = !app.userId.isEmpty() && !app.savedKey.isEmpty();
     // Only the first pass, with saved credentials, goes without the dialog: a refusal always
     // brings the dialog back, so a mistyped password is never sent twice against a lockout.
     bool firstPass = true;
     for (;;) {
         const bool silent = firstPass && remember;
         firstPass = false;
+        QString serviceKey = app.savedKey;
         if (!silent) {
-            LoginEntry entry {app.userId, app.userPw, remember};
+            // The password is never known from before: the dialog asks for it afresh.
+            LoginEntry entry {app.userId, QString(), remember};
             if (!services.runDialog(entry))
                 return false;
             app.userId = entry.userId;
             app.userPw = entry.password;
             remember = entry.remember;
+            serviceKey = MakeServiceKey(app.userId, app.userPw);
         }
 
-        const LoginAnswer answer = services.serviceLogin(app.userId, app.userPw);
+        const LoginAnswer answer = services.serviceLogin(app.userId, serviceKey);
         if (answer.success) {
             app.pnsCd = answer.pnsCd;
             // Unticked keeps whatever was saved before.
             if (remember)
-                SaveCredentials(app.userId, app.userPw);
-            app.loginKey = MakeServiceKey(app.userId, app.userPw);
+                SaveCredentials(app.userId, serviceKey);
+            app.loginKey = serviceKey;
             return true;
         }
         if (answer.errorText.isEmpty()) {

@@ -27,8 +27,9 @@ struct LoginEntry
 // as its default (see DefaultLoginServices).
 struct LoginServices
 {
-    // One sign-in attempt: ServiceLogin(user id, password) → (success, partner code, error text).
-    std::function<LoginAnswer(const QString &userId, const QString &password)> serviceLogin;
+    // One sign-in attempt with the user's service key (MakeServiceKey of the typed password,
+    // or the saved key) → (success, partner code, error text).
+    std::function<LoginAnswer(const QString &userId, const QString &serviceKey)> serviceLogin;
     // Shows a fresh login dialog pre-filled with entry; true on OK with entry holding what was
     // typed (both texts non-empty), false on cancel.
     std::function<bool(LoginEntry &entry)> runDialog;
@@ -50,16 +51,17 @@ struct LogoutServices
 // key: Result "Success" (any case) signs in with PnsCd as the partner code; any other Result is the
 // error text; no answer, a status outside 200 … 299 or a body that is not XML gives an empty one.
 LoginAnswer LoginThroughService(const QString &serviceHost, const QString &userId,
-                                const QString &password);
+                                const QString &serviceKey);
 
 // The real dialog, message boxes and service for the application's serviceHost.
 LoginServices DefaultLoginServices(const CVmEditorApp &app);
 LogoutServices DefaultLogoutServices();
 
-// Signs the user in, starting from the saved app.userId/app.userPw. With both saved, the first
-// attempt is made without a window; otherwise, and after a refusal, the dialog asks. True when
-// signed in (userId, userPw, pnsCd and loginKey set); false when cancelled or the service gave no
-// answer (after telling the user).
+// Signs the user in, starting from the saved app.userId/app.savedKey. With both saved, the first
+// attempt is made without a window; otherwise, and after a refusal, the dialog asks (with the id
+// filled in and the password empty). True when signed in (userId, pnsCd and loginKey set);
+// false when cancelled or the service gave no answer (after telling the user). With "remember"
+// the user id and the service key are saved, never the password.
 bool RunLogin(CVmEditorApp &app, const LoginServices &services);
 bool RunLogin(CVmEditorApp &app);
 

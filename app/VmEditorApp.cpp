@@ -1,6 +1,7 @@
 #include "VmEditorApp.h"
 
 #include "LoadConfiguration.h"
+#include "ServiceKey.h"
 #include "VmPopupDialog.h"
 
 #include <QCursor>
@@ -188,7 +189,13 @@ bool CVmEditorApp::InitInstance()
     CVmReg credentials;
     if (credentials.Open()) {
         userId = credentials.ReadString(QLatin1String(CVmReg::kUserId)).value_or(QString());
-        userPw = credentials.ReadString(QLatin1String(CVmReg::kUserPw)).value_or(QString());
+        savedKey = credentials.ReadString(QLatin1String(CVmReg::kUserKey)).value_or(QString());
+        // A password saved by an older version signs in through its key; the next write of
+        // the credentials removes it.
+        const QString legacyPassword
+            = credentials.ReadString(QLatin1String(CVmReg::kUserPw)).value_or(QString());
+        if (savedKey.isEmpty() && !userId.isEmpty() && !legacyPassword.isEmpty())
+            savedKey = MakeServiceKey(userId, legacyPassword);
     }
 
     // 13 to 15.

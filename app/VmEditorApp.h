@@ -67,10 +67,13 @@ public:
     // tempFolder/__down__: downloaded packages are unpacked here.
     QString downFolder;
     QString userId;
+    // The password typed in this run's login dialog; never saved.
     QString userPw;
+    // The saved user's service key: silent sign-in uses it instead of a password.
+    QString savedKey;
     // Partner code the service returns on login.
     QString pnsCd;
-    // The service key made from userId and userPw after the login.
+    // The service key of the signed-in user (from userId and the password, or the saved key).
     QString loginKey;
     // Host of the content service: no scheme, no path.
     QString serviceHost;

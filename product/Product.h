@@ -30,6 +30,9 @@ public:
     // Deletes every photo entry, resets header and publication, state 1, no current photo,
     // not modified.
     void Clear();
+    // Exchanges everything with another product: an opened product replaces the open one only
+    // once it was read whole.
+    void Swap(CProduct &other);
 
     int Count() const { return photos.Count(); }
     // Index-checked: an index outside 0 ... Count() - 1 is fatal.

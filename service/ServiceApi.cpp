@@ -51,9 +51,14 @@ bool FetchServiceXml(const QString &url, CServiceAnswer &answer)
 bool ServiceLogin(const QString &host, const QString &userId, const QString &password,
                   QString &pnsCd, QString &error)
 {
+    return ServiceLoginWithKey(host, userId, MakeServiceKey(userId, password), pnsCd, error);
+}
+
+bool ServiceLoginWithKey(const QString &host, const QString &userId, const QString &serviceKey,
+                         QString &pnsCd, QString &error)
+{
     CServiceAnswer answer;
-    if (!FetchServiceXml(ServiceUrls::Login(host, userId, MakeServiceKey(userId, password)),
-                         answer))
+    if (!FetchServiceXml(ServiceUrls::Login(host, userId, serviceKey), answer))
         return false;
     const QString result = answer.root->GetChild(QStringLiteral("Result"))->GetString();
     if (result.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0) {
@@ -93,9 +98,15 @@ bool GetCategories(const QString &host, const QString &parentId, const QString &
 bool GetProductKey(const QString &host, const QString &userId, const QString &password,
                    const QString &pnsCd, QString &itemId)
 {
+    return GetProductKeyWithServiceKey(host, userId, MakeServiceKey(userId, password), pnsCd,
+                                       itemId);
+}
+
+bool GetProductKeyWithServiceKey(const QString &host, const QString &userId,
+                                 const QString &serviceKey, const QString &pnsCd, QString &itemId)
+{
     CServiceAnswer answer;
-    if (!FetchServiceXml(
-            ServiceUrls::ProductKey(host, userId, pnsCd, MakeServiceKey(userId, password)), answer))
+    if (!FetchServiceXml(ServiceUrls::ProductKey(host, userId, pnsCd, serviceKey), answer))
         return false;
     const CXmlNodePtr node = answer.root->GetChild(QStringLiteral("ItemId"));
     if (node->IsNull())

@@ -30,6 +30,9 @@ bool FetchServiceXml(const QString &url, CServiceAnswer &answer);
 // could be read, error is left as it was.
 bool ServiceLogin(const QString &host, const QString &userId, const QString &password,
                   QString &pnsCd, QString &error);
+// The same with the user's service key instead of the password.
+bool ServiceLoginWithKey(const QString &host, const QString &userId, const QString &serviceKey,
+                         QString &pnsCd, QString &error);
 
 // The categories below parentId ("0" for the first level), in answer order. Entries with an
 // empty id or name, or a type other than 1 or 2, are left out. True when an answer was parsed.
@@ -39,6 +42,9 @@ bool GetCategories(const QString &host, const QString &parentId, const QString &
 // A new item id for the user; false when none came back.
 bool GetProductKey(const QString &host, const QString &userId, const QString &password,
                    const QString &pnsCd, QString &itemId);
+// The same with the user's service key (what the main window keeps instead of the password).
+bool GetProductKeyWithServiceKey(const QString &host, const QString &userId,
+                                 const QString &serviceKey, const QString &pnsCd, QString &itemId);
 
 // One page (1-based) of the user's items whose title contains search; visibility 'A' all, 'Y'
 // public, 'N' private, 'T' temporarily saved. An element missing from an item keeps the value

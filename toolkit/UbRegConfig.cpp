@@ -174,6 +174,15 @@ bool CUbRegConfig::WriteString(const QString &valueName, const QString &text)
     return Flush();
 }
 
+bool CUbRegConfig::RemoveValue(const QString &valueName)
+{
+    if (!m_settings)
+        return false;
+    PrepareWrite();
+    m_settings->remove(FullName(valueName));
+    return Flush();
+}
+
 std::optional<quint32> CUbRegConfig::ReadDword(const QString &valueName) const
 {
     if (!m_settings)

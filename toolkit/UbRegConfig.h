@@ -36,6 +36,8 @@ public:
     // text, or holds more than kMaxStringBytes of data. The text ends at its first zero.
     std::optional<QString> ReadString(const QString &valueName) const;
     bool WriteString(const QString &valueName, const QString &text);
+    // Deletes a value; true when it is gone (also when it was never there).
+    bool RemoveValue(const QString &valueName);
     // A 32-bit value; none when missing or not a number that fits 32 bits.
     std::optional<quint32> ReadDword(const QString &valueName) const;
     bool WriteDword(const QString &valueName, quint32 value);

@@ -10,6 +10,9 @@ public:
     static constexpr const char *kApplication = "VmEditor";
 
     static constexpr const char *kUserId = "UserID";
+    // The service key of the saved user (never the password itself).
+    static constexpr const char *kUserKey = "UserKey";
+    // Where older versions kept the password in plain text; removed at the next write.
     static constexpr const char *kUserPw = "UserPW";
     static constexpr const char *kPixelPerMilliX = "PixelPerMilliX";
     static constexpr const char *kPixelPerMilliY = "PixelPerMilliY";

@@ -23,7 +23,8 @@ namespace {
 struct Saved
 {
     std::optional<QString> id;
-    std::optional<QString> pw;
+    std::optional<QString> key;
+    std::optional<QString> legacyPassword;
 };
 
 Saved ReadSaved()
@@ -32,15 +33,26 @@ Saved ReadSaved()
     if (!key.Open())
         return {};
     return {key.ReadString(QLatin1String(CVmReg::kUserId)),
+            key.ReadString(QLatin1String(CVmReg::kUserKey)),
             key.ReadString(QLatin1String(CVmReg::kUserPw))};
 }
 
-void WriteSaved(const QString &id, const QString &pw)
+// The service key of a password, or nothing for none.
+QString Key(const QString &id, const QString &password)
+{
+    return password.isEmpty() ? QString() : MakeServiceKey(id, password);
+}
+QString Key(const char *id, const char *password)
+{
+    return Key(QString::fromUtf8(id), QString::fromUtf8(password));
+}
+
+void WriteSaved(const QString &id, const QString &password)
 {
     CVmReg key;
     ASSERT_TRUE(key.Open());
     ASSERT_TRUE(key.WriteString(QLatin1String(CVmReg::kUserId), id));
-    ASSERT_TRUE(key.WriteString(QLatin1String(CVmReg::kUserPw), pw));
+    ASSERT_TRUE(key.WriteString(QLatin1String(CVmReg::kUserKey), Key(id, password)));
 }
 
 void ForgetSettings()
@@ -82,8 +94,8 @@ protected:
                 entry = turn.typed;
             return turn.ok;
         };
-        services.serviceLogin = [this](const QString &id, const QString &pw) {
-            log.push_back("login " + id.toStdString() + "/" + pw.toStdString());
+        services.serviceLogin = [this](const QString &id, const QString &serviceKey) {
+            log.push_back("login " + id.toStdString() + "/" + PasswordOf(id, serviceKey));
             if (answers.empty()) {
                 ADD_FAILURE() << "service asked once more than scripted";
                 return LoginAnswer {};
@@ -103,10 +115,21 @@ protected:
         EXPECT_TRUE(answers.empty()) << "service answers left over";
     }
 
-    void Start(const QString &savedId, const QString &savedPw)
+    void Start(const QString &savedId, const QString &savedPassword)
     {
         app->userId = savedId;
-        app->userPw = savedPw;
+        app->savedKey = Key(savedId, savedPassword);
+    }
+
+    // The log reads as the user typed: the password a key was made from, among those the tests
+    // use.
+    static std::string PasswordOf(const QString &id, const QString &serviceKey)
+    {
+        for (const char *password : {"pw", "pw1", "pw2", "pw9", "old", "new", "1", "2", "3"}) {
+            if (Key(id, QString::fromUtf8(password)) == serviceKey)
+                return password;
+        }
+        return "?";
     }
 
     static LoginAnswer Accepted(const char *pnsCd) { return {true, QString::fromUtf8(pnsCd), {}}; }
@@ -131,7 +154,6 @@ TEST_F(Login, SavedCredentialsSignInWithoutAWindow)
     ASSERT_TRUE(RunLogin(*app, services));
     EXPECT_EQ(log, (Log {"login kim/pw1"}));
     EXPECT_EQ(app->userId, QStringLiteral("kim"));
-    EXPECT_EQ(app->userPw, QStringLiteral("pw1"));
     EXPECT_EQ(app->pnsCd, QStringLiteral("P100"));
     EXPECT_EQ(app->loginKey, MakeServiceKey(QStringLiteral("kim"), QStringLiteral("pw1")));
     EXPECT_EQ(ReadSaved().id, QStringLiteral("kim"));
@@ -147,10 +169,9 @@ TEST_F(Login, RefusedSavedCredentialsShowTheTextThenThePrefilledDialog)
               (Log {"login kim/old", "message 비밀번호가 틀렸습니다.", "dialog", "login kim/new"}));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].userId, QStringLiteral("kim"));
-    EXPECT_EQ(shown[0].password, QStringLiteral("old"));
+    EXPECT_TRUE(shown[0].password.isEmpty()); // the saved key is no password to show
     EXPECT_TRUE(shown[0].remember);
-    EXPECT_EQ(app->userPw, QStringLiteral("new"));
-    EXPECT_EQ(ReadSaved().pw, QStringLiteral("new"));
+    EXPECT_EQ(ReadSaved().key, Key("kim", "new"));
     EXPECT_EQ(app->loginKey, MakeServiceKey(QStringLiteral("kim"), QStringLiteral("new")));
 }
 
@@ -168,12 +189,18 @@ TEST_F(Login, RememberTickedAndRefusedAsksAgainWithoutResending)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[0].userId.isEmpty());
     EXPECT_FALSE(shown[0].remember);
-    // The second dialog shows what was typed before.
+    // The second dialog keeps the id and the choice, not the refused password.
     EXPECT_EQ(shown[1].userId, QStringLiteral("lee"));
-    EXPECT_EQ(shown[1].password, QStringLiteral("pw"));
+    EXPECT_TRUE(shown[1].password.isEmpty());
     EXPECT_TRUE(shown[1].remember);
     EXPECT_EQ(ReadSaved().id, QStringLiteral("lee2"));
-    EXPECT_EQ(ReadSaved().pw, QStringLiteral("pw2"));
+    EXPECT_EQ(ReadSaved().key, Key("lee2", "pw2"));
+    // Nothing on disk is the password.
+    CVmReg key;
+    ASSERT_TRUE(key.Open());
+    QFile file(key.FileName());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("pw2"));
 }
 
 TEST_F(Login, RefusalsWithoutRememberAlwaysBringTheDialogBack)
@@ -201,7 +228,7 @@ TEST_F(Login, RememberUntickedKeepsWhatWasSaved)
     EXPECT_FALSE(shown[0].remember);
     EXPECT_EQ(shown[0].userId, QStringLiteral("kim"));
     EXPECT_EQ(ReadSaved().id, QStringLiteral("kim"));
-    EXPECT_EQ(ReadSaved().pw, QString());
+    EXPECT_EQ(ReadSaved().key, QString());
     EXPECT_EQ(app->userId, QStringLiteral("park"));
 }
 
@@ -250,7 +277,7 @@ TEST_F(Login, CancelAfterARefusalStillWritesNothing)
     turns = {{false, {}}};
     EXPECT_FALSE(RunLogin(*app, services));
     EXPECT_EQ(ReadSaved().id, QStringLiteral("kim"));
-    EXPECT_EQ(ReadSaved().pw, QStringLiteral("pw"));
+    EXPECT_EQ(ReadSaved().key, Key("kim", "pw"));
 }
 
 // Logout ------------------------------------------------------------------------------------
@@ -293,13 +320,13 @@ TEST_F(Logout, YesEmptiesTheSavedValuesStartsANewCopyAndEndsTheWindowWithOne)
     ASSERT_EQ(started.size(), 1u);
     EXPECT_EQ(started[0], QCoreApplication::applicationFilePath());
     EXPECT_EQ(savedWhenStarted.id, QString());
-    EXPECT_EQ(savedWhenStarted.pw, QString());
+    EXPECT_EQ(savedWhenStarted.key, QString());
     // Present but empty, not removed.
     const Saved after = ReadSaved();
     ASSERT_TRUE(after.id.has_value());
-    ASSERT_TRUE(after.pw.has_value());
+    ASSERT_TRUE(after.key.has_value());
     EXPECT_TRUE(after.id->isEmpty());
-    EXPECT_TRUE(after.pw->isEmpty());
+    EXPECT_TRUE(after.key->isEmpty());
 }
 
 TEST_F(Logout, NoDoesNothing)
@@ -329,17 +356,17 @@ protected:
 TEST_F(LoginService, AnswersAsTheLoginReadsThem)
 {
     const LoginAnswer demo
-        = LoginThroughService(Host(), QStringLiteral("demo"), QStringLiteral("demo1234"));
+        = LoginThroughService(Host(), QStringLiteral("demo"), Key("demo", "demo1234"));
     EXPECT_TRUE(demo.success);
     EXPECT_FALSE(demo.pnsCd.isEmpty());
 
     const LoginAnswer wrong
-        = LoginThroughService(Host(), QStringLiteral("demo"), QStringLiteral("nope"));
+        = LoginThroughService(Host(), QStringLiteral("demo"), Key("demo", "nope"));
     EXPECT_FALSE(wrong.success);
     EXPECT_FALSE(wrong.errorText.isEmpty());
 
     const LoginAnswer stranger
-        = LoginThroughService(Host(), QStringLiteral("nobody"), QStringLiteral("x"));
+        = LoginThroughService(Host(), QStringLiteral("nobody"), Key("nobody", "x"));
     EXPECT_FALSE(stranger.success);
     EXPECT_FALSE(stranger.errorText.isEmpty());
 }
@@ -348,7 +375,7 @@ TEST_F(LoginService, NoServiceGivesNoErrorText)
 {
     local.loopback.Stop(); // nothing listens on the port any more
     const LoginAnswer none
-        = LoginThroughService(Host(), QStringLiteral("demo"), QStringLiteral("demo1234"));
+        = LoginThroughService(Host(), QStringLiteral("demo"), Key("demo", "demo1234"));
     EXPECT_FALSE(none.success);
     EXPECT_TRUE(none.errorText.isEmpty());
 }
@@ -386,7 +413,7 @@ TEST(LoginAnswers, ReadAsTheLoginNeedsThem)
                         });
         ASSERT_TRUE(http.Start());
         const LoginAnswer answer
-            = LoginThroughService(http.Host(), QStringLiteral("kim"), QStringLiteral("pw"));
+            = LoginThroughService(http.Host(), QStringLiteral("kim"), Key("kim", "pw"));
         http.Stop();
         EXPECT_EQ(answer.success, row.success);
         EXPECT_EQ(answer.pnsCd, QString::fromUtf8(row.pnsCd));
@@ -404,7 +431,7 @@ TEST_F(LoginService, SavedDemoCredentialsSignInThroughTheDefaults)
     CVmEditorApp app(exeDir.path());
     app.serviceHost = Host();
     app.userId = QStringLiteral("demo");
-    app.userPw = QStringLiteral("demo1234");
+    app.savedKey = Key("demo", "demo1234");
     LoginServices scripted = DefaultLoginServices(app);
     scripted.runDialog = [](LoginEntry &) {
         ADD_FAILURE() << "saved credentials should not open the dialog";

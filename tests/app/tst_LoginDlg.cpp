@@ -3,6 +3,7 @@
 // $VM_SCREENSHOT_DIR (and the build folder).
 #include "Login.h"
 #include "LoginDlg.h"
+#include "ServiceKey.h"
 #include "UbImgButton.h"
 #include "VmEditorApp.h"
 #include "VmReg.h"
@@ -182,10 +183,13 @@ TEST_F(LoginWithDialog, TypedValuesAreSentAndRememberedWhenTicked)
     });
     ASSERT_TRUE(RunLogin(*app, services));
     EXPECT_EQ(shownId, QStringLiteral("kim"));
-    EXPECT_EQ(sent, QStringList {QStringLiteral("kim/pw5")});
+    const QString serviceKey = MakeServiceKey(QStringLiteral("kim"), QStringLiteral("pw5"));
+    EXPECT_EQ(sent, QStringList {QStringLiteral("kim/") + serviceKey});
+    // Remembered as the service key, never as the password.
     CVmReg key;
     ASSERT_TRUE(key.Open());
-    EXPECT_EQ(key.ReadString(QLatin1String(CVmReg::kUserPw)), QStringLiteral("pw5"));
+    EXPECT_EQ(key.ReadString(QLatin1String(CVmReg::kUserKey)), serviceKey);
+    EXPECT_FALSE(key.ReadString(QLatin1String(CVmReg::kUserPw)).has_value());
 }
 
 TEST(LoginDlgScreenshot, KeepsThePicture)

@@ -1,5 +1,6 @@
 #include "Login.h"
 #include "MainDlg.h"
+#include "ServiceKey.h"
 #include "VmEditorApp.h"
 #include "VmPopupDialog.h"
 
@@ -64,7 +65,7 @@ protected:
         services.runLogin = [this](CVmEditorApp &app) {
             calls.push_back("login");
             loginSawId = app.userId;
-            loginSawPw = app.userPw;
+            loginSawKey = app.savedKey;
             return loginAnswer;
         };
         services.runMainWindow = [this](CVmEditorApp &app) {
@@ -99,7 +100,7 @@ protected:
     QString updateHost;
     bool loginAnswer = true;
     QByteArray updaterAtUpdateCheck;
-    QString loginSawId, loginSawPw;
+    QString loginSawId, loginSawKey;
 };
 
 TEST_F(Startup, RunsTheStepsInOrder)
@@ -121,7 +122,8 @@ TEST_F(Startup, RunsTheStepsInOrder)
     EXPECT_TRUE(QFileInfo(app.downFolder).isDir());
     EXPECT_EQ(app.serviceHost, QStringLiteral("127.0.0.1:18250"));
     EXPECT_EQ(loginSawId, QStringLiteral("kim"));
-    EXPECT_EQ(loginSawPw, QStringLiteral("pw1"));
+    // A password saved by an older version reaches the login as its service key.
+    EXPECT_EQ(loginSawKey, MakeServiceKey(QStringLiteral("kim"), QStringLiteral("pw1")));
     EXPECT_TRUE(app.settingsKey.IsOpen());
     EXPECT_TRUE(app.gdiplusStarted);
     EXPECT_TRUE(lockedWhileMain);
@@ -355,7 +357,12 @@ TEST_F(Startup, DefaultsSignInWithTheSavedIdentityAndShowTheMainWindow)
     app.InitInstance();
     EXPECT_TRUE(shown);
     EXPECT_EQ(app.userId, QStringLiteral("kim"));
-    EXPECT_EQ(app.userPw, QStringLiteral("pw1"));
+    EXPECT_EQ(app.loginKey, MakeServiceKey(QStringLiteral("kim"), QStringLiteral("pw1")));
+    // The old plain-text password is gone once the credentials were written again.
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Halvern"),
+                       QStringLiteral("VmEditor"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("UserPW")));
+    EXPECT_EQ(settings.value(QStringLiteral("UserKey")).toString(), app.loginKey);
     // The frame pieces come from the skin: top-left 230 is 13 x 24, left edge 229 is 7 x 116.
     EXPECT_EQ(app.frameBitmaps[0].size(), QSize(13, 24));
     EXPECT_EQ(app.frameBitmaps[7].size(), QSize(7, 116));
