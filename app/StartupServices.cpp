@@ -1,7 +1,10 @@
 #include "StartupServices.h"
 
+#include "ItemInfoDlg.h"
 #include "Login.h"
 #include "MainDlg.h"
+#include "OpenFileDlg.h"
+#include "Save2Dlg.h"
 #include "ScreenCalibration.h"
 #include "Skin.h"
 #include "UpdateCheck.h"
@@ -32,6 +35,30 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
     };
     seams.saveCalibration = [&app](const ScreenCalibration &calibration) {
         return SaveCalibration(app.settingsKey, calibration);
+    };
+    // The dialogs of the product flows, each on the signed-in user's service.
+    seams.editItemInfo = [&app](QWidget *window, CItemInfo &header) {
+        CItemInfoDlg dialog(header, ItemInfoSession {app.serviceHost, app.pnsCd}, window);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        header = dialog.Header();
+        return true;
+    };
+    seams.chooseItem = [&app](QWidget *window, COpenItem &item) {
+        COpenFileDlg dialog(
+            ItemBrowserSession {app.serviceHost, app.userId, app.pnsCd, app.loginKey}, window);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        item = dialog.SelectedItem();
+        return true;
+    };
+    seams.chooseSaveOptions = [](QWidget *window, int &publicationType, bool &postToSocial) {
+        CSave2Dlg dialog(window);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        publicationType = dialog.PublicationType();
+        postToSocial = dialog.PostToFacebook();
+        return true;
     };
     seams.loadMonitorInch = [&app] {
         return LoadMonitorInch(app.settingsKey);

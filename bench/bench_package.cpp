@@ -1,19 +1,19 @@
-// The package of a product of ten 12-megapixel photographs: the archive step against Info-ZIP
-// "zip -8" of the same files, the whole save with its per-photograph cost, and the unpacking
-// against "unzip -o" into a fresh folder.
+// The package of a product of ten 12-megapixel photographs: the whole save against one djpeg
+// decode and one cjpeg quality 95 encode per photograph, with its per-photograph cost; the archive
+// step against "zip -8" of the same files; the unpacking against "unzip -o" into a fresh folder;
+// and the whole open against unzip plus a 1/8-scale djpeg of each photograph.
 #include "BenchHarness.h"
 #include "ImageFiles.h"
 #include "PackageFiles.h"
 #include "PackageFlows.h"
 #include "PackageNames.h"
-#include "ProductDescription.h"
 #include "WorkingFolders.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -51,6 +51,16 @@ QImage PhotoLikePicture(quint32 seed)
 qint64 FileBytes(const QString &path)
 {
     return QFileInfo(path).size();
+}
+
+// Reference tools may be missing; the benchmark then says so instead of failing.
+bool HaveTools(const QStringList &programs)
+{
+    for (const QString &program : programs) {
+        if (QStandardPaths::findExecutable(program).isEmpty())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -91,38 +101,75 @@ int main(int argc, char **argv)
     request.serviceKey = QStringLiteral("key");
     request.calibration = {3.6, 3.6};
 
-    // The whole save, best of three, then one run taken apart photograph by photograph.
+    // The whole save against its floor: one djpeg decode and one cjpeg quality 95 encode of
+    // each photograph, one after another, through files, run alternately with ours so that both
+    // see the same load from whatever else the machine runs.
     QString archive;
-    const double saveMs = BenchHarness::BestMs(
-        [&] {
-            if (CPackageFlows::SavePackage(product, request, &archive)
-                != CPackageFlows::SaveResult::Saved)
-                std::printf("save failed\n");
-        },
-        3);
-    std::printf("%-44s ours %9.2f ms  (%.1f MB archive)\n", "whole save (10 x 12 MP)", saveMs,
-                FileBytes(archive) / 1e6);
-
-    QString description = CProductDescription::WriteHead(product.header);
-    std::printf("  photo  item+renditions  re-encode q95  archive members\n");
-    QList<double> renditionMs;
-    for (int i = 0; i < kPhotos; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        description += CProductDescription::WriteItem(*product.PhotoAt(i), request.calibration);
-        CPackageFiles::WriteRenditions(product, i + 1, tempFolder);
-        renditionMs << timer.nsecsElapsed() / 1e6;
-    }
-    description += CProductDescription::WriteTail();
-    CProductDescription::SaveDescriptionFile(
-        CPackageNames::InFolder(tempFolder,
-                                CPackageNames::DescriptionFileName(QStringLiteral("100"))),
-        description);
-    PackageTimings timings;
-    CPackageFiles::BuildPackage(product, archive, tempFolder, &timings);
+    const auto save = [&] {
+        if (CPackageFlows::SavePackage(product, request, &archive)
+            != CPackageFlows::SaveResult::Saved)
+            std::printf("save failed\n");
+    };
+    QString floorScript = QStringLiteral("set -e");
     for (int i = 0; i < kPhotos; ++i)
-        std::printf("  %5d  %12.2f ms  %10.2f ms  %12.2f ms\n", i + 1, renditionMs[i],
-                    timings.reencodeMs.value(i), timings.archiveMs.value(i));
+        floorScript += QStringLiteral("; djpeg -outfile '%1/floor.ppm' '%2'"
+                                      "; cjpeg -quality 95 -outfile '%1/floor.jpg' '%1/floor.ppm'")
+                           .arg(root.path(), product.PhotoAt(i)->workingPath);
+    if (HaveTools({QStringLiteral("djpeg"), QStringLiteral("cjpeg")})) {
+        const auto [saveMs, floorMs] = BenchHarness::BestInterleavedMs(save, [&] {
+            return BenchHarness::RunCommand(QStringLiteral("sh"),
+                                            {QStringLiteral("-c"), floorScript});
+        });
+        BenchHarness::Report(QStringLiteral("whole save vs djpeg + cjpeg -quality 95"), saveMs,
+                             floorMs, 2.0);
+    } else {
+        std::printf("%-44s ours %9.2f ms  djpeg/cjpeg not installed (libjpeg-turbo-progs)\n",
+                    "whole save (10 x 12 MP)", BenchHarness::BestMs(save, 3));
+    }
+    std::printf("  archive %.1f MB\n", FileBytes(archive) / 1e6);
+
+    // One save taken apart: the workers' time per photograph, and how long the archive waited
+    // for it and then took to pack it.
+    PackageTimings timings;
+    CPackageFlows::SavePackage(product, request, &archive, &timings);
+    std::printf("  photo    decode  renditions  re-encode q95   waited   archive\n");
+    for (int i = 0; i < timings.archiveMs.size(); ++i)
+        std::printf("  %5d %9.2f %11.2f %14.2f %8.2f %9.2f  ms\n", i + 1, timings.decodeMs[i],
+                    timings.renditionMs[i], timings.reencodeMs[i], timings.waitMs[i],
+                    timings.archiveMs[i]);
+
+    // One photograph alone on this thread, best of three, for comparison with the above.
+    PhotoFileTimings alone {1e9, 1e9, 1e9};
+    for (int run = 0; run < 3; ++run) {
+        PhotoFileTimings once;
+        CPackageFiles::WritePhotoFiles(CPackageFiles::PhotoForPackage(product, 1),
+                                       product.header.itemId, tempFolder, true, &once);
+        alone = {std::min(alone.decodeMs, once.decodeMs),
+                 std::min(alone.renditionMs, once.renditionMs),
+                 std::min(alone.reencodeMs, once.reencodeMs)};
+    }
+    std::printf("  alone %9.2f %11.2f %14.2f  ms\n", alone.decodeMs, alone.renditionMs,
+                alone.reencodeMs);
+
+    // The small renditions from the decode every photograph gets anyway, against decoding again
+    // at a reduced DCT scale for them.
+    const QString firstPhoto = product.PhotoAt(0)->workingPath;
+    const QImage decoded = LoadImageCopy(firstPhoto);
+    const auto [fromDecodeMs, dctMs] = BenchHarness::BestInterleavedMs(
+        [&] {
+            ScaleImageToFit(decoded, CPackageFiles::ColumnBoxWidth, CPackageFiles::ColumnBoxHeight);
+            ScaleImageToFit(decoded, CPackageFiles::SmallBoxWidth, CPackageFiles::SmallBoxHeight);
+        },
+        [&] {
+            return !ScaleImageToFit(firstPhoto, CPackageFiles::ColumnBoxWidth,
+                                    CPackageFiles::ColumnBoxHeight)
+                        .isNull()
+                && !ScaleImageToFit(firstPhoto, CPackageFiles::SmallBoxWidth,
+                                    CPackageFiles::SmallBoxHeight)
+                        .isNull();
+        });
+    BenchHarness::Report(QStringLiteral("vmu+vmv from the decode vs DCT-scaled decodes"),
+                         fromDecodeMs, dctMs, 1.0);
 
     // The archive step alone, on exactly the member files BuildPackage packs.
     const QList<PackageMember> members = CPackageFiles::Members(product, tempFolder);
@@ -159,5 +206,35 @@ int main(int argc, char **argv)
          QStringLiteral("d=$(mktemp -d -p '%1') && unzip -q -o '%2' -d \"$d\"")
              .arg(unpackRoot, archive)});
     BenchHarness::Report(QStringLiteral("UnpackPackage vs unzip -q -o"), unpackMs, unzipMs, 1.1);
+
+    // Opening: unpack, read the description, copy the working copies and make the thumbnails,
+    // against unzip and a 1/8-scale djpeg of each photograph.
+    const QString openTemp = root.path() + QStringLiteral("/open/__temp__");
+    const QString openDown = openTemp + QStringLiteral("/__down__");
+    QDir().mkpath(openDown);
+    const QString itemDat
+        = CPackageNames::InFolder(openDown, CPackageNames::DownloadArchiveFileName());
+    QFile::copy(archive, itemDat);
+    const auto open = [&] {
+        CProduct opened;
+        if (CPackageFlows::OpenPackage(opened, itemDat, openDown, openTemp, QStringLiteral("100"))
+            != CPackageFlows::OpenResult::Opened)
+            std::printf("open failed\n");
+    };
+    if (HaveTools({QStringLiteral("unzip"), QStringLiteral("djpeg")})) {
+        const QString openScript
+            = QStringLiteral("d=$(mktemp -d -p '%1') && unzip -q -o '%2' -d \"$d\" && for f in "
+                             "\"$d\"/*.vmi; do djpeg -scale 1/8 -outfile /dev/null \"$f\"; done")
+                  .arg(unpackRoot, archive);
+        const auto [openMs, referenceMs] = BenchHarness::BestInterleavedMs(open, [&] {
+            return BenchHarness::RunCommand(QStringLiteral("sh"),
+                                            {QStringLiteral("-c"), openScript});
+        });
+        BenchHarness::Report(QStringLiteral("open vs unzip -q + djpeg -scale 1/8"), openMs,
+                             referenceMs, 1.5);
+    } else {
+        std::printf("%-44s ours %9.2f ms  unzip/djpeg not installed (libjpeg-turbo-progs)\n",
+                    "open (unpack + read + thumbnails)", BenchHarness::BestMs(open));
+    }
     return 0;
 }

@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -20,6 +23,8 @@
 #include <cstring>
 #include <httplib.h>
 #include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcLocalService, "vm.localservice")
 
 namespace {
 
@@ -231,13 +236,107 @@ bool CLocalService::Open(QString *error)
     for (const QString &name :
          incoming.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
         QDir(incoming.filePath(name)).removeRecursively();
-    return m_db.Open(m_dataFolder + QStringLiteral("/service.db"), error);
+    if (!m_db.Open(m_dataFolder + QStringLiteral("/service.db"), error))
+        return false;
+    Reconcile();
+    return true;
 }
 
-QString CLocalService::PackagePath(const QString &itemId) const
+void CLocalService::Reconcile()
+{
+    // An upload stores its package under a new name, switches the row to it in one transaction
+    // and then removes the old file; a stop in between leaves one file more than the rows name.
+    QSet<QString> named;
+    const QHash<QString, QString> files = m_db.PackageFiles();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = PackageFilePath(it.key(), it.value());
+        const QFileInfo file(path);
+        if (!path.isEmpty() && file.isFile() && !file.isSymLink()) {
+            named.insert(it.value());
+            continue;
+        }
+        qCWarning(lcLocalService, "the package of item %s is missing; the item has none now",
+                  qPrintable(it.key()));
+        if (!m_db.ForgetPackage(it.key()))
+            qCWarning(lcLocalService, "cannot record that item %s has no package",
+                      qPrintable(it.key()));
+    }
+    static const QRegularExpression packageName(
+        QStringLiteral("^[0-9]{1,18}(\\.[0-9]{1,18})?\\.zip$"));
+    QDir folder(m_packageFolder);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (packageName.match(name).hasMatch() && !named.contains(name)) {
+            qCInfo(lcLocalService, "removing the package file %s no item names", qPrintable(name));
+            folder.remove(name);
+        }
+    }
+}
+
+QString CLocalService::PackagePath(const QString &itemId)
 {
     // Item ids are digits only (checked where they come in), so the name stays in the folder.
-    return m_packageFolder + u'/' + itemId + QStringLiteral(".zip");
+    const std::optional<CServiceItem> item = m_db.FindItem(itemId);
+    const QString named = item ? PackageFilePath(itemId, item->packageFile) : QString();
+    return named.isEmpty() ? m_packageFolder + u'/' + itemId + QStringLiteral(".zip") : named;
+}
+
+bool CLocalService::IsPackageFileName(const QString &itemId, const QString &fileName)
+{
+    if (!CPackageCheck::IsItemId(itemId) || !fileName.startsWith(itemId + u'.')
+        || !fileName.endsWith(QLatin1String(".zip")))
+        return false;
+    if (fileName.size() == itemId.size() + 4)
+        return true; // "<itemId>.zip"
+    const qsizetype serialLength = fileName.size() - itemId.size() - 5;
+    if (serialLength < 1 || serialLength > 18)
+        return false;
+    const QStringView serial = QStringView(fileName).mid(itemId.size() + 1, serialLength);
+    for (const QChar c : serial) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString CLocalService::PackageFilePath(const QString &itemId, const QString &fileName) const
+{
+    return IsPackageFileName(itemId, fileName) ? m_packageFolder + u'/' + fileName : QString();
+}
+
+QString CLocalService::NextPackageFile(const CServiceItem &item) const
+{
+    qint64 serial = 0;
+    const qsizetype serialLength = item.packageFile.size() - item.itemId.size() - 5;
+    if (serialLength > 0 && IsPackageFileName(item.itemId, item.packageFile))
+        serial
+            = QStringView(item.packageFile).mid(item.itemId.size() + 1, serialLength).toLongLong();
+    // A file of the next name can only be one an upload cut off by a stop left before the row
+    // named it; it is passed over rather than replaced all the same.
+    QString name;
+    do {
+        name = QStringLiteral("%1.%2.zip").arg(item.itemId).arg(++serial);
+    } while (QFileInfo::exists(m_packageFolder + u'/' + name));
+    return name;
+}
+
+bool CLocalService::OpenPackage(const CServiceItem &item,
+                                const std::function<bool(const QString &)> &open)
+{
+    // An upload committing meanwhile removes the file the row named a moment before; the row is
+    // then read again for the file that replaced it.
+    QString name = item.packageFile;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QString path = PackageFilePath(item.itemId, name);
+        if (path.isEmpty())
+            return false;
+        if (open(path))
+            return true;
+        const std::optional<CServiceItem> now = m_db.FindItem(item.itemId);
+        if (!now || !now->uploaded || now->packageFile == name)
+            return false;
+        name = now->packageFile;
+    }
+    return false;
 }
 
 void CLocalService::Register(httplib::Server &server)
@@ -517,15 +616,18 @@ void CLocalService::Download(const httplib::Request &req, httplib::Response &res
     if (item->userId != user->userId)
         return Fail(res, 403, kNotYours);
 
-    const QByteArray path = QFile::encodeName(PackagePath(item->itemId));
-    std::shared_ptr<std::FILE> file(std::fopen(path.constData(), "rb"), [](std::FILE *f) {
-        if (f)
-            std::fclose(f);
+    std::shared_ptr<std::FILE> file;
+    OpenPackage(*item, [&file](const QString &path) {
+        file.reset(std::fopen(QFile::encodeName(path).constData(), "rb"), [](std::FILE *f) {
+            if (f)
+                std::fclose(f);
+        });
+        return file != nullptr;
     });
     if (!file)
         return Fail(res, 404, kNoItem);
-    // The size of the file opened, not of the path: a re-upload may replace the path meanwhile,
-    // and the old file's bytes must not go out under the new file's length.
+    // The size of the file opened: it stays readable while it is open, even once a re-upload
+    // has replaced and removed it.
     struct stat opened
     {
     };
@@ -651,22 +753,36 @@ void CLocalService::Upload(const httplib::Request &req, httplib::Response &res,
             return fail(kBadPackage);
     }
 
-    // One upload of an item at a time replaces its package and then its row, so the row always
-    // describes the package that is stored: the last to get here wins both.
+    // One upload of an item at a time stores its package and switches the row, so the row always
+    // describes the package that is stored: the last to get here wins both. The package goes in
+    // under a name of its own and the row names it in the transaction that writes the rest of
+    // the upload; the old file goes only after that committed. A stop at any moment leaves the
+    // row naming a whole package and at most one file no row names, which the next start
+    // removes.
     std::optional<CServiceItem> stored;
     {
         std::lock_guard guard(UploadLock(item->itemId));
-        // Replace the stored package in one step, so a reader never sees half of one.
+        const std::optional<CServiceItem> current = m_db.FindItem(item->itemId);
+        if (!current)
+            return fail(kServerError);
+        const QString fileName = NextPackageFile(*current);
+        const QString target = PackageFilePath(item->itemId, fileName);
         incoming.close();
-        const QByteArray from = QFile::encodeName(incoming.fileName());
-        const QByteArray to = QFile::encodeName(PackagePath(item->itemId));
-        if (std::rename(from.constData(), to.constData()) != 0)
+        if (std::rename(QFile::encodeName(incoming.fileName()).constData(),
+                        QFile::encodeName(target).constData())
+            != 0)
             return fail(kServerError);
         incoming.setAutoRemove(false);
-        stored = m_db.StoreUpload(item->itemId, written, info.summary, info.photos);
+        QString replaced;
+        stored = m_db.StoreUpload(item->itemId, fileName, written, info.summary, info.photos,
+                                  &replaced);
+        if (!stored) {
+            QFile::remove(target);
+            return fail(kServerError);
+        }
+        if (replaced != fileName && !PackageFilePath(item->itemId, replaced).isEmpty())
+            QFile::remove(PackageFilePath(item->itemId, replaced));
     }
-    if (!stored)
-        return fail(kServerError);
     // Both links are whole addresses a client can open: the product page, and the first
     // photograph as a picture for pages that show one; an item that is not public carries its
     // key1 in both.
@@ -728,7 +844,9 @@ void CLocalService::ProductPage(const httplib::Request &req, httplib::Response &
         }
         photos.append(photo);
     }
-    res.set_content(CProductPage::Render(*item, photos, preview).toStdString(), htmlType);
+    res.set_content(
+        CProductPage::Render(*item, photos, preview, item->htmlDescription).toStdString(),
+        htmlType);
 }
 
 QString CLocalService::ImagePath(const QString &itemId, const QString &member)
@@ -753,7 +871,7 @@ void CLocalService::PackageImage(const httplib::Request &req, httplib::Response 
     if (!item || !item->uploaded || !MayView(req, *item))
         return notFound();
     auto unzip = std::make_shared<CUbUnzip>();
-    if (!unzip->Open(PackagePath(item->itemId)))
+    if (!OpenPackage(*item, [&unzip](const QString &path) { return unzip->Open(path); }))
         return notFound();
     ZipItem count;
     if (!unzip->GetItem(-1, count))

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -32,7 +33,10 @@ public:
     CLocalService(const CLocalService &) = delete;
     CLocalService &operator=(const CLocalService &) = delete;
 
-    // Creates the data folder, its package and upload folders and the database when missing.
+    // Creates the data folder, its package and upload folders and the database when missing,
+    // and makes the stored packages agree with the rows a stop may have left them out of step
+    // with: a package file no row names is removed, and an item whose file is missing has no
+    // package any more.
     bool Open(QString *error);
     // Adds the action handlers and the request limits to the server.
     void Register(httplib::Server &server);
@@ -43,7 +47,12 @@ public:
     void SetAddresses(const QString &listenHost, int port, const QStringList &publicHosts = {});
 
     const QString &DataFolder() const { return m_dataFolder; }
-    QString PackagePath(const QString &itemId) const;
+    // Where the item's package is stored: the file its row names, else "<itemId>.zip" (where
+    // CServiceDatabase::StoreUpload without a file name expects it).
+    QString PackagePath(const QString &itemId);
+    // Whether fileName is one the item's package may be stored under: "<itemId>.zip" or
+    // "<itemId>.<serial>.zip", so a name read back from the database stays in the package folder.
+    static bool IsPackageFileName(const QString &itemId, const QString &fileName);
     // Where a picture of a stored package is served, relative to the host.
     static QString ImagePath(const QString &itemId, const QString &member);
     CServiceDatabase &Database() { return m_db; }
@@ -73,6 +82,15 @@ private:
     bool MayView(const httplib::Request &req, const CServiceItem &item);
     // The lock an item's uploads take while they replace its package and row.
     std::mutex &UploadLock(const QString &itemId);
+    // The path of one of the item's package file names; empty for any other name.
+    QString PackageFilePath(const QString &itemId, const QString &fileName) const;
+    // A package file name for the item's next upload that no file has.
+    QString NextPackageFile(const CServiceItem &item) const;
+    // Removes package files no row names and forgets the packages whose file is gone.
+    void Reconcile();
+    // Hands open the path of the item's stored package until it returns true; false when the
+    // item has no package or its file cannot be opened.
+    bool OpenPackage(const CServiceItem &item, const std::function<bool(const QString &)> &open);
 
     QString m_dataFolder;
     QString m_packageFolder;

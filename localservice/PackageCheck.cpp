@@ -221,6 +221,7 @@ bool CPackageCheck::Inspect(const QString &zipPath, const QString &workFolder, C
         categories.append(category->pathName);
     summary.cateNm = categories.join(QStringLiteral(", "));
     summary.explanation = product.header.explanation;
+    summary.htmlDescription = product.header.htmlDescription;
     summary.useTyp = Visibility(CPackageNames::InFolder(unpacked, first.name));
     summary.photoCnt = product.Count();
     const QString thumbnail = CPackageNames::MemberFileName(itemId, 1, QStringLiteral("vmt"));

@@ -1,5 +1,9 @@
 #include "ProductPage.h"
 
+#include <QRegularExpression>
+#include <QSet>
+#include <QStringList>
+
 namespace {
 
 QString Html(const QString &text)
@@ -21,10 +25,309 @@ QString Page(const QString &title, const QString &body)
         .arg(Html(title), body);
 }
 
+bool IsSpace(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+bool IsAllowedTag(const QString &name)
+{
+    static const QSet<QString> tags
+        = {QStringLiteral("p"),  QStringLiteral("br"),    QStringLiteral("b"),
+           QStringLiteral("i"),  QStringLiteral("u"),     QStringLiteral("strong"),
+           QStringLiteral("em"), QStringLiteral("span"),  QStringLiteral("div"),
+           QStringLiteral("ul"), QStringLiteral("ol"),    QStringLiteral("li"),
+           QStringLiteral("h1"), QStringLiteral("h2"),    QStringLiteral("h3"),
+           QStringLiteral("h4"), QStringLiteral("h5"),    QStringLiteral("h6"),
+           QStringLiteral("a"),  QStringLiteral("table"), QStringLiteral("tr"),
+           QStringLiteral("td"), QStringLiteral("th")};
+    return tags.contains(name);
+}
+
+// Elements whose content is code, metadata or another document rather than text to show.
+bool DropsContent(const QString &name)
+{
+    static const QSet<QString> tags
+        = {QStringLiteral("script"),   QStringLiteral("style"),    QStringLiteral("title"),
+           QStringLiteral("textarea"), QStringLiteral("iframe"),   QStringLiteral("object"),
+           QStringLiteral("applet"),   QStringLiteral("noscript"), QStringLiteral("noembed"),
+           QStringLiteral("noframes"), QStringLiteral("template"), QStringLiteral("svg"),
+           QStringLiteral("math"),     QStringLiteral("select"),   QStringLiteral("xmp"),
+           QStringLiteral("plaintext")};
+    return tags.contains(name);
+}
+
+// Character references in an attribute value, as a browser reads them before using the value
+// (numeric ones also without ";").
+QString DecodeReferences(const QString &value)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("&(?:#[xX]([0-9a-fA-F]+)|#([0-9]+)|(amp|lt|gt|quot|apos|nbsp|colon|tab|"
+                       "newline|lpar|rpar|sol|bsol));?"));
+    QString out;
+    qsizetype last = 0;
+    QRegularExpressionMatchIterator it = reference.globalMatch(value);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        out += value.mid(last, match.capturedStart() - last);
+        last = match.capturedEnd();
+        bool ok = false;
+        uint code = 0;
+        if (match.capturedLength(1) > 0)
+            code = match.captured(1).toUInt(&ok, 16);
+        else if (match.capturedLength(2) > 0)
+            code = match.captured(2).toUInt(&ok, 10);
+        if (ok) {
+            // Out of range or NUL: the replacement character, as a browser reads it.
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                code = 0xFFFD;
+            const char32_t c = code;
+            out += QString::fromUcs4(&c, 1);
+            continue;
+        }
+        static const QList<QPair<QString, QString>> named
+            = {{QStringLiteral("amp"), QStringLiteral("&")},
+               {QStringLiteral("lt"), QStringLiteral("<")},
+               {QStringLiteral("gt"), QStringLiteral(">")},
+               {QStringLiteral("quot"), QStringLiteral("\"")},
+               {QStringLiteral("apos"), QStringLiteral("'")},
+               {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+               {QStringLiteral("colon"), QStringLiteral(":")},
+               {QStringLiteral("tab"), QStringLiteral("\t")},
+               {QStringLiteral("newline"), QStringLiteral("\n")},
+               {QStringLiteral("lpar"), QStringLiteral("(")},
+               {QStringLiteral("rpar"), QStringLiteral(")")},
+               {QStringLiteral("sol"), QStringLiteral("/")},
+               {QStringLiteral("bsol"), QStringLiteral("\\")}};
+        for (const auto &[name, text] : named) {
+            if (match.captured(3) == name)
+                out += text;
+        }
+    }
+    out += value.mid(last);
+    return out;
+}
+
+// The value without whitespace and control characters, which browsers skip inside URLs and
+// which could hide a keyword from a plain search.
+QString Compact(const QString &value)
+{
+    QString out;
+    for (QChar c : value) {
+        if (c.unicode() > 0x20 && c.unicode() != 0x7F)
+            out += c;
+    }
+    return out;
+}
+
+bool IsSafeHref(const QString &href)
+{
+    const QString url = Compact(href).toLower();
+    return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
+}
+
+bool IsSafeStyle(const QString &style)
+{
+    const QString css = Compact(style).toLower();
+    // CSS escapes and comments could spell any of the words below in pieces.
+    static const char *const refused[]
+        = {"\\",         "/*",      "url(",        "image(",   "image-set(", "src(",
+           "expression", "@import", "javascript:", "behavior", "binding"};
+    for (const char *word : refused) {
+        if (css.contains(QLatin1String(word)))
+            return false;
+    }
+    return true;
+}
+
+bool IsSafeAlign(const QString &align)
+{
+    static const QStringList values = {QStringLiteral("left"), QStringLiteral("center"),
+                                       QStringLiteral("right"), QStringLiteral("justify")};
+    return values.contains(align.trimmed().toLower());
+}
+
+// Copies of the source text with markup characters escaped; "&" stays when it starts a
+// character reference, which shows as the character it names.
+QString SafeText(const QString &text)
+{
+    static const QRegularExpression reference(
+        QStringLiteral("^&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'<')
+            out += QLatin1String("&lt;");
+        else if (c == u'>')
+            out += QLatin1String("&gt;");
+        else if (c == u'&')
+            out += reference.match(QStringView(text).mid(i)).hasMatch() ? QStringLiteral("&")
+                                                                        : QStringLiteral("&amp;");
+        else if (c.unicode() != 0)
+            out += c;
+    }
+    return out;
+}
+
+struct Tag
+{
+    QString name; // lower case
+    bool closing = false;
+    QList<QPair<QString, QString>> attributes; // lower-case name, decoded value
+};
+
+// Reads the tag that starts at html[i] == '<' followed by a letter or "/" and a letter. i ends
+// after its ">"; false when the text ends first (a browser drops such a tag).
+bool ReadTag(const QString &html, qsizetype &i, Tag &tag)
+{
+    const qsizetype size = html.size();
+    ++i;
+    if (html.at(i) == u'/') {
+        tag.closing = true;
+        ++i;
+    }
+    const qsizetype nameStart = i;
+    while (i < size && !IsSpace(html.at(i)) && html.at(i) != u'/' && html.at(i) != u'>')
+        ++i;
+    tag.name = html.mid(nameStart, i - nameStart).toLower();
+    while (i < size) {
+        while (i < size && (IsSpace(html.at(i)) || html.at(i) == u'/'))
+            ++i;
+        if (i >= size)
+            return false;
+        if (html.at(i) == u'>') {
+            ++i;
+            return true;
+        }
+        const qsizetype attributeStart = i;
+        ++i; // a first "=" belongs to the name
+        while (i < size && !IsSpace(html.at(i)) && html.at(i) != u'/' && html.at(i) != u'>'
+               && html.at(i) != u'=')
+            ++i;
+        const QString name = html.mid(attributeStart, i - attributeStart).toLower();
+        while (i < size && IsSpace(html.at(i)))
+            ++i;
+        QString value;
+        if (i < size && html.at(i) == u'=') {
+            ++i;
+            while (i < size && IsSpace(html.at(i)))
+                ++i;
+            if (i < size && (html.at(i) == u'"' || html.at(i) == u'\'')) {
+                const qsizetype end = html.indexOf(html.at(i), i + 1);
+                if (end < 0)
+                    return false;
+                value = html.mid(i + 1, end - i - 1);
+                i = end + 1;
+            } else {
+                const qsizetype valueStart = i;
+                while (i < size && !IsSpace(html.at(i)) && html.at(i) != u'>')
+                    ++i;
+                value = html.mid(valueStart, i - valueStart);
+            }
+        }
+        if (!tag.closing)
+            tag.attributes.append({name, DecodeReferences(value)});
+    }
+    return false;
+}
+
+QString SafeAttributes(const Tag &tag)
+{
+    QString out;
+    for (const auto &[name, value] : tag.attributes) {
+        bool keep = false;
+        if (name == QLatin1String("style"))
+            keep = IsSafeStyle(value);
+        else if (name == QLatin1String("align"))
+            keep = IsSafeAlign(value);
+        else if (name == QLatin1String("href"))
+            keep = tag.name == QLatin1String("a") && IsSafeHref(value);
+        if (!keep)
+            continue;
+        const QString kept = name == QLatin1String("href") ? Compact(value) : value;
+        out += QLatin1Char(' ') + name + QLatin1String("=\"") + kept.toHtmlEscaped()
+            + QLatin1Char('"');
+    }
+    if (tag.name == QLatin1String("a"))
+        out += QLatin1String(" rel=\"nofollow noopener noreferrer\"");
+    return out;
+}
+
 } // namespace
 
+QString CProductPage::SanitizeHtml(const QString &html)
+{
+    QString out;
+    QStringList open; // allowed elements not yet closed, innermost last
+    const qsizetype size = html.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+        if (lt < 0) {
+            out += SafeText(html.mid(i));
+            break;
+        }
+        out += SafeText(html.mid(i, lt - i));
+        i = lt;
+        const QChar next = i + 1 < size ? html.at(i + 1) : QChar();
+        if (html.mid(i, 4) == QLatin1String("<!--")) {
+            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
+            i = end < 0 ? size : end + 3;
+            continue;
+        }
+        if (next == u'!' || next == u'?') {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i);
+            i = end < 0 ? size : end + 1;
+            continue;
+        }
+        const bool closing = next == u'/';
+        const QChar first = closing && i + 2 < size ? html.at(i + 2) : next;
+        if (!first.isLetter() || first.unicode() > 0x7F) {
+            out += QLatin1String("&lt;");
+            ++i;
+            continue;
+        }
+        Tag tag;
+        if (!ReadTag(html, i, tag))
+            break;
+        if (!tag.closing && DropsContent(tag.name)) {
+            static const QRegularExpression anyEnd(QStringLiteral("</([a-zA-Z0-9]+)[\\s/>]"));
+            qsizetype from = i;
+            i = size;
+            for (;;) {
+                const QRegularExpressionMatch end = anyEnd.match(html, from);
+                if (!end.hasMatch())
+                    break;
+                if (end.captured(1).toLower() == tag.name) {
+                    const qsizetype gt = html.indexOf(QLatin1Char('>'), end.capturedStart());
+                    i = gt < 0 ? size : gt + 1;
+                    break;
+                }
+                from = end.capturedEnd();
+            }
+            continue;
+        }
+        if (!IsAllowedTag(tag.name))
+            continue;
+        if (tag.closing) {
+            const qsizetype at = open.lastIndexOf(tag.name);
+            if (at < 0)
+                continue;
+            while (open.size() > at)
+                out += QLatin1String("</") + open.takeLast() + QLatin1Char('>');
+            continue;
+        }
+        out += QLatin1Char('<') + tag.name + SafeAttributes(tag) + QLatin1Char('>');
+        if (tag.name != QLatin1String("br"))
+            open.append(tag.name);
+    }
+    while (!open.isEmpty())
+        out += QLatin1String("</") + open.takeLast() + QLatin1Char('>');
+    return out;
+}
+
 QByteArray CProductPage::Render(const CServiceItem &item, const QList<CProductPagePhoto> &photos,
-                                bool preview)
+                                bool preview, const QString &htmlDescription)
 {
     const QString title
         = item.itemNm.isEmpty() ? QStringLiteral("상품 %1").arg(item.itemId) : item.itemNm;
@@ -38,6 +341,9 @@ QByteArray CProductPage::Render(const CServiceItem &item, const QList<CProductPa
     if (!item.explanation.isEmpty())
         body += QStringLiteral("<section class=\"explanation\">%1</section>\n")
                     .arg(Html(item.explanation));
+    const QString description = SanitizeHtml(htmlDescription);
+    if (!description.trimmed().isEmpty())
+        body += QStringLiteral("<section class=\"description\">%1</section>\n").arg(description);
     body += QStringLiteral("<section class=\"photos\">\n");
     for (int i = 0; i < photos.size(); ++i) {
         const CProductPagePhoto &photo = photos.at(i);

@@ -84,7 +84,9 @@ CREATE TABLE IF NOT EXISTS items(
   key3 TEXT NOT NULL DEFAULT '',
   package_size INTEGER NOT NULL DEFAULT 0,
   reg_dtm TEXT NOT NULL DEFAULT '',
-  uploaded INTEGER NOT NULL DEFAULT 0);
+  uploaded INTEGER NOT NULL DEFAULT 0,
+  package_file TEXT NOT NULL DEFAULT '',
+  html_description TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS items_by_partner ON items(pns_cd, uploaded, item_no);
 CREATE TABLE IF NOT EXISTS photos(
   item_no INTEGER NOT NULL REFERENCES items(item_no),
@@ -182,7 +184,8 @@ QString ContainsPattern(const QString &text)
 
 const char *const kItemColumns
     = "item_no, user_id, pns_cd, item_nm, cate_nm, explanation, thumbnail, use_typ, photo_cnt, "
-      "measured_cnt, key1, key2, key3, package_size, reg_dtm, uploaded";
+      "measured_cnt, key1, key2, key3, package_size, reg_dtm, uploaded, package_file, "
+      "html_description";
 
 CServiceItem ReadItem(const Statement &s)
 {
@@ -204,6 +207,8 @@ CServiceItem ReadItem(const Statement &s)
     item.packageSize = s.integer(13);
     item.regDtm = s.text(14);
     item.uploaded = s.integer(15) != 0;
+    item.packageFile = s.text(16);
+    item.htmlDescription = s.text(17);
     return item;
 }
 
@@ -256,13 +261,47 @@ bool CServiceDatabase::Open(const QString &path, QString *error)
         return false;
     }
     sqlite3_busy_timeout(m_db, 5000);
-    if (!Exec("PRAGMA foreign_keys = ON;") || !Exec(kSchema) || !Seed()) {
+    if (!Exec("PRAGMA foreign_keys = ON;") || !Exec(kSchema) || !Migrate() || !Seed()) {
         if (error)
             *error = QStringLiteral("cannot prepare the database %1: %2")
                          .arg(path, QString::fromUtf8(sqlite3_errmsg(m_db)));
         Close();
         return false;
     }
+    return true;
+}
+
+bool CServiceDatabase::HasItemColumn(const char *name)
+{
+    Statement columns(m_db, "SELECT COUNT(*) FROM pragma_table_info('items') WHERE name = ?");
+    columns.bind(1, QString::fromLatin1(name));
+    return columns.step() == SQLITE_ROW && columns.integer(0) > 0;
+}
+
+bool CServiceDatabase::AddItemColumn(const char *addSql, const char *fillSql)
+{
+    if (!Exec("BEGIN"))
+        return false;
+    if (!Exec(addSql) || (fillSql && !Exec(fillSql)) || !Exec("COMMIT")) {
+        Exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+bool CServiceDatabase::Migrate()
+{
+    // A data folder from before package files were named per upload kept each item's package
+    // as "<itemId>.zip"; its rows adopt that name.
+    if (!HasItemColumn("package_file")
+        && !AddItemColumn("ALTER TABLE items ADD COLUMN package_file TEXT NOT NULL DEFAULT ''",
+                          "UPDATE items SET package_file = item_no || '.zip' WHERE uploaded = 1"))
+        return false;
+    // Items stored before the HTML description was kept show none until their next upload.
+    if (!HasItemColumn("html_description")
+        && !AddItemColumn("ALTER TABLE items ADD COLUMN html_description TEXT NOT NULL DEFAULT ''",
+                          nullptr))
+        return false;
     return true;
 }
 
@@ -384,8 +423,22 @@ std::optional<CServiceItem> CServiceDatabase::StoreUpload(const QString &itemId,
                                                           const QList<CServicePhoto> &photos)
 {
     std::lock_guard guard(m_lock);
-    std::optional<CServiceItem> item = FindItemLocked(itemId);
+    const std::optional<CServiceItem> item = FindItemLocked(itemId);
     if (!item)
+        return std::nullopt;
+    const QString file
+        = item->packageFile.isEmpty() ? item->itemId + QStringLiteral(".zip") : item->packageFile;
+    return StoreUpload(itemId, file, packageSize, summary, photos);
+}
+
+std::optional<CServiceItem>
+CServiceDatabase::StoreUpload(const QString &itemId, const QString &packageFile, qint64 packageSize,
+                              const CServiceItemSummary &summary,
+                              const QList<CServicePhoto> &photos, QString *replacedFile)
+{
+    std::lock_guard guard(m_lock);
+    std::optional<CServiceItem> item = FindItemLocked(itemId);
+    if (!item || packageFile.isEmpty())
         return std::nullopt;
     if (item->key1.isEmpty()) {
         item->key1 = RandomKey();
@@ -400,7 +453,8 @@ std::optional<CServiceItem> CServiceDatabase::StoreUpload(const QString &itemId,
         Statement s(m_db,
                     "UPDATE items SET item_nm = ?, cate_nm = ?, explanation = ?, use_typ = ?, "
                     "photo_cnt = ?, measured_cnt = ?, key1 = ?, key2 = ?, key3 = ?, "
-                    "package_size = ?, reg_dtm = ?, thumbnail = ?, uploaded = 1 WHERE item_no = ?");
+                    "package_size = ?, reg_dtm = ?, thumbnail = ?, uploaded = 1, package_file = ?, "
+                    "html_description = ? WHERE item_no = ?");
         s.bind(1, summary.itemNm)
             .bind(2, summary.cateNm)
             .bind(3, summary.explanation)
@@ -413,7 +467,9 @@ std::optional<CServiceItem> CServiceDatabase::StoreUpload(const QString &itemId,
             .bind(10, packageSize)
             .bind(11, Now())
             .bind(12, summary.thumbnail)
-            .bind(13, itemNo);
+            .bind(13, packageFile)
+            .bind(14, summary.htmlDescription)
+            .bind(15, itemNo);
         ok = s.step() == SQLITE_DONE;
         Statement clear(m_db, "DELETE FROM photos WHERE item_no = ?");
         clear.bind(1, itemNo);
@@ -441,7 +497,44 @@ std::optional<CServiceItem> CServiceDatabase::StoreUpload(const QString &itemId,
         Exec("ROLLBACK");
         return std::nullopt;
     }
+    if (replacedFile)
+        *replacedFile = item->packageFile;
     return FindItemLocked(itemId);
+}
+
+QHash<QString, QString> CServiceDatabase::PackageFiles()
+{
+    std::lock_guard guard(m_lock);
+    QHash<QString, QString> out;
+    if (!m_db)
+        return out;
+    Statement s(m_db, "SELECT item_no, package_file FROM items WHERE package_file <> ''");
+    while (s.step() == SQLITE_ROW)
+        out.insert(QString::number(s.integer(0)), s.text(1));
+    return out;
+}
+
+bool CServiceDatabase::ForgetPackage(const QString &itemId)
+{
+    std::lock_guard guard(m_lock);
+    const std::optional<qint64> no = ItemNo(itemId);
+    if (!m_db || !no || !Exec("BEGIN"))
+        return false;
+    bool ok;
+    {
+        Statement row(m_db,
+                      "UPDATE items SET uploaded = 0, package_file = '', package_size = 0, "
+                      "thumbnail = '', photo_cnt = 0, measured_cnt = 0 WHERE item_no = ?");
+        row.bind(1, *no);
+        Statement photos(m_db, "DELETE FROM photos WHERE item_no = ?");
+        photos.bind(1, *no);
+        ok = row.step() == SQLITE_DONE && photos.step() == SQLITE_DONE;
+    }
+    if (!ok || !Exec("COMMIT")) {
+        Exec("ROLLBACK");
+        return false;
+    }
+    return true;
 }
 
 QList<CServicePhoto> CServiceDatabase::Photos(const QString &itemId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -43,6 +44,10 @@ struct CServiceItem
     qint64 packageSize = 0;
     QString regDtm; // "yyyy-MM-dd hh:mm:ss" of the last upload, UTC
     bool uploaded = false;
+    // The stored package's file name in the service's package folder; empty while it has none.
+    QString packageFile;
+    // The seller's HTML description as the package carried it (unsanitised; pages clean it).
+    QString htmlDescription;
 };
 
 // What an uploaded package says about its product, stored beside the item.
@@ -52,6 +57,7 @@ struct CServiceItemSummary
     QString cateNm;
     QString explanation;
     QString thumbnail; // member name of the first photograph's thumbnail rendition, or empty
+    QString htmlDescription;
     QChar useTyp = u'Y';
     int photoCnt = 0;
     int measuredCnt = 0;
@@ -104,9 +110,22 @@ public:
     // Records an upload: size, summary, time, and the viewer keys (made on the first upload
     // and kept afterwards). Returns the item as stored.
     // The package's photographs replace the ones stored before, in the same transaction.
+    // The item keeps the package file name it has, or gets "<itemId>.zip" when it has none.
     std::optional<CServiceItem> StoreUpload(const QString &itemId, qint64 packageSize,
                                             const CServiceItemSummary &summary,
                                             const QList<CServicePhoto> &photos = {});
+    // The same, recording packageFile as the item's package in that transaction; replacedFile
+    // gets the file name the row named before (empty when none), which is no longer in use once
+    // this returned the item.
+    std::optional<CServiceItem> StoreUpload(const QString &itemId, const QString &packageFile,
+                                            qint64 packageSize, const CServiceItemSummary &summary,
+                                            const QList<CServicePhoto> &photos,
+                                            QString *replacedFile = nullptr);
+    // Every item's package file name, by item id, for the items that have one.
+    QHash<QString, QString> PackageFiles();
+    // The item has no package any more (its file is gone): it leaves the lists and its pages,
+    // keeping its id and viewer keys for the next upload.
+    bool ForgetPackage(const QString &itemId);
     // The photographs of the item's last upload, in product order.
     QList<CServicePhoto> Photos(const QString &itemId);
     // Uploaded items of one partner, newest first; title holds the search text (may be empty),
@@ -119,6 +138,9 @@ public:
 
 private:
     bool Exec(const char *sql);
+    bool Migrate();
+    bool HasItemColumn(const char *name);
+    bool AddItemColumn(const char *addSql, const char *fillSql);
     bool Seed();
     std::optional<CServiceItem> FindItemLocked(const QString &itemId);
     std::optional<CServiceUser> FindUserWhere(const char *sql, const QString &value);

@@ -8,7 +8,10 @@
 //                any host but these and the listening address are refused, and links in
 //                answers name the first of them
 //   --check      exit 0 when a service already answers on host:port, else 1
+//   --seed-demo  store the sample products for the demo account in the data folder (nothing
+//                when it has products already) and exit: 0 when done, 1 on failure
 // SIGTERM and SIGINT stop it cleanly.
+#include "DemoSeed.h"
 #include "LocalService.h"
 #include "ServiceDefaults.h"
 #include "ServiceServer.h"
@@ -31,7 +34,7 @@ int Usage()
     std::fprintf(
         stderr,
         "usage: vm-localservice [--data DIR] [--host ADDR] [--port N] [--public-host NAME]... "
-        "[--check]\n");
+        "[--check | --seed-demo]\n");
     return 2;
 }
 
@@ -61,6 +64,7 @@ int main(int argc, char **argv)
     QString host = QString::fromLatin1(ServiceDefaults::kHostAddress);
     int port = ServiceDefaults::kPort;
     bool check = false;
+    bool seedDemo = false;
     QStringList publicHosts;
 
     const QStringList args = app.arguments();
@@ -69,6 +73,8 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < args.size();
         if (arg == QLatin1String("--check")) {
             check = true;
+        } else if (arg == QLatin1String("--seed-demo")) {
+            seedDemo = true;
         } else if (arg == QLatin1String("--data") && hasValue) {
             dataFolder = args.at(++i);
         } else if (arg == QLatin1String("--public-host") && hasValue) {
@@ -85,14 +91,38 @@ int main(int argc, char **argv)
         }
     }
 
+    if (check && seedDemo)
+        return Usage();
     if (check)
         return Answers(host, port) ? 0 : 1;
+    // A running service would have its unfinished uploads swept away by a second one opening
+    // the same folder; the usual case, a service on the same address, is caught here.
+    if (seedDemo && Answers(host, port)) {
+        std::fprintf(stderr,
+                     "vm-localservice: a service answers on %s:%d; stop it before seeding\n",
+                     qPrintable(host), port);
+        return 1;
+    }
 
     CLocalService service(dataFolder);
     QString error;
     if (!service.Open(&error)) {
         std::fprintf(stderr, "vm-localservice: %s\n", qPrintable(error));
         return 1;
+    }
+    if (seedDemo) {
+        // Before SetAddresses: the seed's loopback server is reached under its own address.
+        const CDemoSeed::Outcome outcome = CDemoSeed::Seed(service);
+        if (!outcome.ok) {
+            std::fprintf(stderr, "vm-localservice: seeding the demo products failed: %s\n",
+                         qPrintable(outcome.error));
+            return 1;
+        }
+        if (outcome.stored > 0)
+            std::printf("vm-localservice: stored %d demo products\n", outcome.stored);
+        else
+            std::printf("vm-localservice: the demo account has products already\n");
+        return 0;
     }
     CServiceServer server;
     service.SetAddresses(host, port, publicHosts);

@@ -7,6 +7,7 @@
 #include "Measurement.h"
 #include "PhotoImport.h"
 #include "PrimaryScreen.h"
+#include "ProductFlows.h"
 #include "Skin.h"
 #include "SkinArt.h"
 #include "UbImgButton.h"
@@ -321,17 +322,18 @@ void CMainDlg::RunCommand(int id)
     case CmdNew:
         NewProduct();
         break;
-    case CmdOpen:
-        if (m_seams.openProduct && m_seams.openProduct(this, m_product))
+    case CmdOpen: {
+        // Opening replaces the product: unsaved changes are asked about first.
+        if (!ConfirmDiscard())
+            break;
+        const bool opened
+            = m_seams.openProduct ? m_seams.openProduct(this, m_product) : Flows().Open(m_product);
+        if (opened)
             RebuildFromProduct();
         break;
+    }
     case CmdSave:
-        if (m_product.state != CProduct::NoProduct && m_seams.saveProduct) {
-            if (m_product.currentPhoto >= 0 && !WriteBack(WriteBackForSave))
-                break;
-            if (m_seams.saveProduct(this, m_product))
-                SetModified(false);
-        }
+        SaveProduct();
         break;
     case CmdZoomOut:
         m_canvas->ZoomOut();
@@ -389,8 +391,12 @@ void CMainDlg::RunCommand(int id)
         ToggleSheet(SheetCalibration);
         break;
     case CmdPreview:
-        if (m_product.state != CProduct::NoProduct && m_seams.preview)
+        if (m_product.state == CProduct::NoProduct)
+            break;
+        if (m_seams.preview)
             m_seams.preview(this, m_product);
+        else
+            Flows().Preview(m_product, [this] { return SaveProduct(); });
         break;
     case CmdShare:
         if (!m_product.header.itemId.isEmpty() && !m_product.publication.key1.isEmpty()
@@ -419,6 +425,31 @@ void CMainDlg::RunCommand(int id)
     }
     UpdateViewButtons();
     update();
+}
+
+bool CMainDlg::SaveProduct()
+{
+    if (m_product.state == CProduct::NoProduct)
+        return false;
+    if (m_product.currentPhoto >= 0 && !WriteBack(WriteBackForSave))
+        return false;
+    const bool saved = m_seams.saveProduct ? m_seams.saveProduct(this, m_product)
+                                           : Flows().Save(m_product, m_calibration);
+    if (saved)
+        SetModified(false);
+    return saved;
+}
+
+CProductFlows CMainDlg::Flows()
+{
+    CProductFlows::Ui ui;
+    ui.message = [this](const QString &text) {
+        ShowMessage(text);
+    };
+    ui.ask = [this](const QString &question) {
+        return AskYesNo(question);
+    };
+    return CProductFlows(this, m_session, m_seams, std::move(ui));
 }
 
 void CMainDlg::ShowRealSize()

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CDrComment;
+class CProductFlows;
 class CDrObject;
 class CEffectDlg;
 class CUbImgButton;
@@ -172,6 +173,10 @@ private:
     void ClearProduct();
     bool ConfirmDiscard();
     void ShowRealSize();
+    // Save (command 1004, and Preview of an unsaved product): the canvas goes back into its
+    // photograph, then the package goes to the service; true when it arrived.
+    bool SaveProduct();
+    CProductFlows Flows();
     bool CalibrationFitsScreen() const;
     void ToggleColourPopup();
     void ToggleCrop();

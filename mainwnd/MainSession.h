@@ -8,6 +8,8 @@
 #include <functional>
 
 class CItemInfo;
+class COpenItem;
+class QUrl;
 class CMainDlg;
 class CProduct;
 class CVmSheetDlg;
@@ -58,10 +60,19 @@ struct MainWindowSeams
     // The item information dialog on a copy of the header; true on OK. Default: accept the header
     // as it is, so a new product can be started before that dialog exists.
     std::function<bool(QWidget *window, CItemInfo &header)> editItemInfo;
-    // Open, save and preview of a product through the service. Default: nothing (false).
+    // Open, save and preview of a product through the service. Default: the window's own flows
+    // (CProductFlows), which reach the dialogs below.
     std::function<bool(QWidget *window, CProduct &product)> openProduct;
     std::function<bool(QWidget *window, CProduct &product)> saveProduct;
     std::function<void(QWidget *window, CProduct &product)> preview;
+    // The item browser: true on Open with the chosen item. Default: cancel.
+    std::function<bool(QWidget *window, COpenItem &item)> chooseItem;
+    // The save options: true on OK with the publication type (1 public, 2 private, 3 temporary)
+    // and whether to post to the social network. Default: cancel.
+    std::function<bool(QWidget *window, int &publicationType, bool &postToSocial)>
+        chooseSaveOptions;
+    // Shows a web page. Default: the desktop's browser.
+    std::function<void(QWidget *window, const QUrl &url)> openUrl;
     // The share dialog for a saved product. Default: nothing.
     std::function<void(QWidget *window, CProduct &product)> share;
     // The monitor/card calibration run modally from the settings command: true on OK with the

@@ -22,6 +22,35 @@ bool CCommentListReader::ReadComment(CDrComment &comment, const CXmlNodePtr &ele
     return true;
 }
 
+bool CCommentListReader::ReadLine(CDrLine &line, const CXmlNodePtr &element)
+{
+    if (!element || element->IsNull())
+        return false;
+    double ends[4] = {};
+    const char *const names[4] = {"x1", "y1", "x2", "y2"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        ends[i] = element->GetAttribute(QLatin1String(names[i])).toDouble(&ok);
+        if (!ok || !IsPlausibleImageCoordinate(ends[i]))
+            return false;
+    }
+    line.X1 = ends[0];
+    line.Y1 = ends[1];
+    line.X2 = ends[2];
+    line.Y2 = ends[3];
+    const QString colour = element->GetAttribute(QStringLiteral("color"));
+    bool colourOk = false;
+    const uint value
+        = colour.startsWith(QLatin1Char('#')) ? colour.mid(1).toUInt(&colourOk, 16) : 0;
+    if (colourOk && value <= 0xFFFFFF)
+        line.Properties.Color = static_cast<int>(value);
+    // Widths the panel offers are 1 to 5 pixels; anything else keeps the default.
+    const int thickness = element->GetAttributeInt(QStringLiteral("thickness"), 0);
+    if (thickness >= 1 && thickness <= 5)
+        line.Properties.Thickness = thickness;
+    return true;
+}
+
 void CCommentListReader::ReadCommentList(CDrMgr &list, const CXmlNodePtr &photoElement)
 {
     list.RemoveAll();
@@ -33,8 +62,16 @@ void CCommentListReader::ReadCommentList(CDrMgr &list, const CXmlNodePtr &photoE
         return;
     CXmlNodesPtr children = items->GetChildren();
     for (int i = 0; i < children->GetCount(); ++i) {
+        const CXmlNodePtr child = children->GetItem(i);
+        // Lines are part of the user's work like comments: a package opened again keeps them.
+        if (child->GetName() == QLatin1String("Line")) {
+            auto line = std::make_unique<CDrLine>(&list);
+            if (ReadLine(*line, child))
+                list.AddTail(line.release());
+            continue;
+        }
         auto comment = std::make_unique<CDrComment>(&list);
-        if (ReadComment(*comment, children->GetItem(i)))
+        if (ReadComment(*comment, child))
             list.AddTail(comment.release());
     }
 }

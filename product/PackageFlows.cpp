@@ -3,41 +3,164 @@
 #include "PackageFiles.h"
 #include "PackageNames.h"
 #include "UbUnzip.h"
+#include "UbZip.h"
 #include "WorkingFolders.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
+#include <QThreadPool>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Two workers keep both cores busy decoding and encoding; this thread meanwhile deflates the
+// photographs already prepared into the archive.
+constexpr int kWorkers = 2;
+// How long a waiting save goes without asking its caller whether to go on.
+constexpr std::chrono::milliseconds kProgressInterval(100);
+
+// What a worker hands back for one photograph.
+struct PreparedPhoto
+{
+    bool written = false;
+    PhotoFileTimings timings;
+};
+
+double MsSince(QElapsedTimer &timer)
+{
+    const double ms = timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    return ms;
+}
+
+} // namespace
 
 CPackageFlows::SaveResult CPackageFlows::SavePackage(CProduct &product, const SaveRequest &request,
-                                                     QString *archivePath, PackageTimings *timings)
+                                                     QString *archivePath, PackageTimings *timings,
+                                                     const std::function<bool(int, int)> &progress)
 {
-    const QString &itemId = product.header.itemId;
-    const QString descriptionName = CPackageNames::DescriptionFileName(itemId);
-    if (!CPackageNames::IsSafeFileName(descriptionName))
+    const QString itemId = product.header.itemId;
+    const QString &tempFolder = request.tempFolder;
+    if (!CPackageFiles::NamesAreSafe(itemId))
         return SaveResult::FilesFailed;
-    QDir().mkpath(request.tempFolder);
+    const QString archiveName
+        = CPackageNames::ArchiveFileName(request.userId, request.pnsCd, request.serviceKey);
+    if (!CPackageNames::IsSafeFileName(archiveName))
+        return SaveResult::PackageFailed;
+    const int total = product.Count();
+    const auto goOn = [&progress, total](int done) {
+        return !progress || progress(done, total);
+    };
+    if (!goOn(0))
+        return SaveResult::Cancelled;
+    QDir().mkpath(tempFolder);
 
+    // WriteItem records its resize choice in the photograph. The choice goes with the
+    // photograph's job and the product gets its old values back until the save has succeeded.
+    QElapsedTimer timer;
+    timer.start();
+    QList<PackageSourcePhoto> photos;
     QString text = CProductDescription::WriteHead(product.header);
-    for (int i = 0; i < product.Count(); ++i) {
-        text += CProductDescription::WriteItem(*product.PhotoAt(i), request.calibration);
-        if (!CPackageFiles::WriteRenditions(product, i + 1, request.tempFolder))
-            return SaveResult::FilesFailed;
+    for (int n = 1; n <= total; ++n) {
+        CImgFile &photo = *product.PhotoAt(n - 1);
+        const int oldFlag = photo.resizeFlag;
+        const double oldScale = photo.resizeScale;
+        text += CProductDescription::WriteItem(photo, request.calibration);
+        photos.append(CPackageFiles::PhotoForPackage(product, n));
+        photo.resizeFlag = oldFlag;
+        photo.resizeScale = oldScale;
     }
     text += CProductDescription::WriteTail();
     // A description that cannot be written must not let an older one of the same name be packed.
-    const QString descriptionPath = CPackageNames::InFolder(request.tempFolder, descriptionName);
+    const QString descriptionName = CPackageNames::DescriptionFileName(itemId);
+    const QString descriptionPath = CPackageNames::InFolder(tempFolder, descriptionName);
     if (!CProductDescription::SaveDescriptionFile(descriptionPath, text)) {
         QFile::remove(descriptionPath);
         return SaveResult::FilesFailed;
     }
 
-    const QString archiveName
-        = CPackageNames::ArchiveFileName(request.userId, request.pnsCd, request.serviceKey);
-    if (!CPackageNames::IsSafeFileName(archiveName))
+    const QString path = CPackageNames::InFolder(tempFolder, archiveName);
+    CUbZip zip;
+    const auto abandon = [&zip, &path](SaveResult result) {
+        zip.Close();
+        QFile::remove(path);
+        return result;
+    };
+    if (!zip.Create(path) || !zip.AddFile(descriptionName, descriptionPath))
+        return abandon(SaveResult::PackageFailed);
+    if (timings)
+        timings->descriptionMs = MsSince(timer);
+
+    // Workers own copies of everything they read, so a cancel cannot leave one pointing at this
+    // frame; the guard still waits for them, so none writes into the temporary folder after
+    // the save returned.
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    QThreadPool pool;
+    pool.setMaxThreadCount(kWorkers);
+    std::vector<std::future<PreparedPhoto>> prepared;
+    prepared.reserve(size_t(total));
+    for (const PackageSourcePhoto &photo : std::as_const(photos)) {
+        auto job = std::make_shared<std::packaged_task<PreparedPhoto()>>(
+            [photo, itemId, tempFolder = QString(tempFolder), stop] {
+                PreparedPhoto result;
+                if (!stop->load())
+                    result.written = CPackageFiles::WritePhotoFiles(photo, itemId, tempFolder, true,
+                                                                    &result.timings);
+                return result;
+            });
+        prepared.push_back(job->get_future());
+        pool.start([job] { (*job)(); });
+    }
+    const auto finishWorkers = qScopeGuard([&pool, &stop] {
+        stop->store(true);
+        pool.clear();
+        pool.waitForDone();
+    });
+
+    for (int n = 1; n <= total; ++n) {
+        std::future<PreparedPhoto> &ready = prepared[size_t(n - 1)];
+        timer.restart();
+        while (ready.wait_for(kProgressInterval) != std::future_status::ready) {
+            if (!goOn(n - 1))
+                return abandon(SaveResult::Cancelled);
+        }
+        const PreparedPhoto result = ready.get();
+        const double waited = MsSince(timer);
+        if (!result.written)
+            return abandon(SaveResult::FilesFailed);
+        const int flag = photos[n - 1].resizeFlag;
+        for (const PackageMember &member :
+             CPackageFiles::PhotoMembers(itemId, n, flag, tempFolder)) {
+            if (!zip.AddFile(member.name, member.sourcePath))
+                return abandon(SaveResult::PackageFailed);
+        }
+        if (timings) {
+            timings->decodeMs.append(result.timings.decodeMs);
+            timings->renditionMs.append(result.timings.renditionMs);
+            timings->reencodeMs.append(result.timings.reencodeMs);
+            timings->waitMs.append(waited);
+            timings->archiveMs.append(MsSince(timer));
+        }
+        if (!goOn(n))
+            return abandon(SaveResult::Cancelled);
+    }
+    if (!zip.Close()) {
+        QFile::remove(path);
         return SaveResult::PackageFailed;
-    const QString path = CPackageNames::InFolder(request.tempFolder, archiveName);
-    if (!CPackageFiles::BuildPackage(product, path, request.tempFolder, timings))
-        return SaveResult::PackageFailed;
+    }
+
+    for (int n = 1; n <= total; ++n) {
+        CImgFile &photo = *product.PhotoAt(n - 1);
+        photo.resizeFlag = photos[n - 1].resizeFlag;
+        photo.resizeScale = photos[n - 1].resizeScale;
+    }
     if (archivePath)
         *archivePath = path;
     return SaveResult::Saved;

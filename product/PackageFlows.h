@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The saving and opening sequences of a package, without dialogs and transfers: the main
 // window calls these between its own steps (save options, item id, upload; item browser,
 // download) and turns the results into its messages.
@@ -16,6 +18,7 @@ public:
         Saved,
         FilesFailed, // a rendition or the description could not be written: "파일저장 실패!"
         PackageFailed, // the archive could not be built: "zip 저장실패"
+        Cancelled, // the progress callback asked to stop
     };
 
     struct SaveRequest
@@ -27,11 +30,24 @@ public:
         ScreenCalibration calibration;
     };
 
-    // With the item id known: each photograph's item and renditions in product order, the
-    // description file, then the archive "userid_pnscd_key" in the temporary folder, whose path
-    // is handed back for the upload. Every file stays in the temporary folder.
+    // With the item id known: the description (each photograph's item in product order), each
+    // photograph's renditions and full image, then the archive "userid_pnscd_key" in the
+    // temporary folder, whose path is handed back for the upload. Every file stays in the
+    // temporary folder.
+    //
+    // Photographs are prepared two at a time on a private pool while this thread packs the
+    // finished ones in product order. `progress` is called only on this thread: (0, total) before
+    // any work, then (done, total) with done the photographs packed so far (total = Count()), and
+    // again every 0.1 s with the same numbers while a photograph keeps it waiting, so a cancel is
+    // seen at the latest once the photograph being packed is in. Returning false cancels: the
+    // workers stop after the photograph they are on, the archive is deleted, files already
+    // written stay, and Cancelled is returned. Nothing of the product changes
+    // unless the save succeeds; then each photograph's resize choice is recorded in it, as the
+    // description was written with it. No widget or QPixmap is touched, so this may run on a
+    // worker thread while the window waits.
     static SaveResult SavePackage(CProduct &product, const SaveRequest &request,
-                                  QString *archivePath, PackageTimings *timings = nullptr);
+                                  QString *archivePath, PackageTimings *timings = nullptr,
+                                  const std::function<bool(int done, int total)> &progress = {});
 
     enum class OpenResult {
         Opened,

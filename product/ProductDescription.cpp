@@ -69,6 +69,15 @@ QString WithCrLf(QString text)
     return text;
 }
 
+// The HTML description's CDATA content. A parser would turn its CRs into LF, so each CR is
+// written as a character reference between two CDATA sections and the text reads back exactly.
+QString HtmlCData(const QString &html)
+{
+    QString safe = CDrComment::CDataSafe(html);
+    safe.replace(QLatin1Char('\r'), QLatin1String("]]>&#13;<![CDATA["));
+    return safe;
+}
+
 QString Element(const char *indent, const char *name, const QString &escapedText)
 {
     return QLatin1String(indent) + QLatin1Char('<') + QLatin1String(name) + QLatin1Char('>')
@@ -158,6 +167,9 @@ QString CProductDescription::WriteHead(const CItemInfo &header)
     out += Element("\t", "tag", EscapeText(header.tag));
     out += QLatin1String("\t<explanation><![CDATA[") + CDrComment::CDataSafe(header.explanation)
         + QLatin1String("]]></explanation>\r\n");
+    if (!header.htmlDescription.isEmpty())
+        out += QLatin1String("\t<htmlDescription><![CDATA[") + HtmlCData(header.htmlDescription)
+            + QLatin1String("]]></htmlDescription>\r\n");
     out += QLatin1String("</productHeader>\r\n");
     if (header.saveOptionsSet == 1) {
         out += QString::asprintf("<saveOptions tempSave=\"%c\" varimetButton=\"%d\" "
@@ -322,6 +334,10 @@ bool CProductDescription::ReadDescription(CProduct &product, const QString &fold
         return false;
     header.tag = tag->GetString();
     header.explanation = WithCrLf(explanation->GetString());
+    // Optional: written only for a product that has an HTML description.
+    const CXmlNodePtr html = headerNode->GetChild(QStringLiteral("htmlDescription"));
+    if (!html->IsNull())
+        header.htmlDescription = html->GetString();
 
     const CXmlNodePtr list
         = root->GetChild(QStringLiteral("productBody"))->GetChild(QStringLiteral("list"));

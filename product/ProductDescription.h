@@ -18,6 +18,12 @@
 // every "]]>"; characters XML cannot carry at all are dropped. A text without any of those is
 // written exactly as it is. The link keeps its own rule: every "&" is written "&amp;" and every
 // "&amp;" read back becomes "&".
+//
+// The header's HTML description travels in one optional element after the explanation,
+// "\t<htmlDescription><![CDATA[...]]></htmlDescription>\r\n", written only when the text is not
+// empty, so a product without one is described exactly as before; its CRs are written as "&#13;"
+// between CDATA sections, so the text reads back unchanged. A reader that does not know the
+// element ignores it.
 class CProductDescription
 {
 public:

@@ -160,7 +160,7 @@ const SkinEntry kTable[] = {
     {B, 306, 24, 72, SkinRole::Strip, ">>", ButtonLight, 0},
 
     // Item information and HTML editor (their titles are drawn by the popup frame).
-    {B, 271, 560, 420, SkinRole::Background, "", Popup, 24},
+    {B, 271, 510, 512, SkinRole::Background, "", Popup, 24},
     {B, 237, 46, 88, SkinRole::Strip, "추가", ButtonLight, 0},
     {B, 238, 46, 88, SkinRole::Strip, "삭제", ButtonLight, 0},
     {B, 311, 56, 88, SkinRole::Strip, "HTML", ButtonLight, 0},

@@ -132,6 +132,7 @@ QByteArray ServiceFixture::MakePackage(const QString &itemId, const PackageConte
     product.header.itemId = itemId;
     product.header.title = content.title;
     product.header.explanation = content.explanation;
+    product.header.htmlDescription = content.htmlDescription;
     product.header.saveOptionsSet = 1;
     product.header.publicationType = content.publicationType;
     for (const auto &[id, pathName] : content.categories) {
@@ -141,8 +142,8 @@ QByteArray ServiceFixture::MakePackage(const QString &itemId, const PackageConte
         product.header.categories.Append(category);
     }
     for (qsizetype i = 0; i < content.photos.size(); ++i) {
-        const PackagePhoto &spec = content.photos.at(i);
-        QImage picture(spec.pixels, QImage::Format_RGB32);
+        const PackagePhoto &shot = content.photos.at(i);
+        QImage picture(shot.pixels, QImage::Format_RGB32);
         // Gradients and edges, so the full image is a real JPEG of some size.
         for (int y = 0; y < picture.height(); ++y) {
             auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
@@ -156,8 +157,8 @@ QByteArray ServiceFixture::MakePackage(const QString &itemId, const PackageConte
         std::unique_ptr<CImgFile> photo = CWorkingFolders::MakePhotoFromFile(source, tempFolder);
         if (!photo)
             return QByteArray();
-        if (spec.lengthMm > 0
-            && !CMeasurement::ApplyMeasurement(*photo, spec.start, spec.end, spec.lengthMm, 1))
+        if (shot.lengthMm > 0
+            && !CMeasurement::ApplyMeasurement(*photo, shot.start, shot.end, shot.lengthMm, 1))
             return QByteArray();
         if (i == 0) {
             auto *comment = new CDrComment(&photo->annotations);

@@ -40,6 +40,7 @@ struct PackageContent
 {
     QString title = QStringLiteral("가죽 가방");
     QString explanation;
+    QString htmlDescription;
     QList<QPair<QString, QString>> categories; // id, path name
     int publicationType = 1; // 1 public, 2 private, else temporarily saved
     QList<PackagePhoto> photos = {PackagePhoto()};

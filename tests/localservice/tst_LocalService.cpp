@@ -837,8 +837,9 @@ TEST_F(LocalServiceTest, NothingIsWrittenOutsideTheDataFolder)
     EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
     const QStringList packages = QDir(data + QStringLiteral("packages")).entryList(QDir::Files);
     ASSERT_EQ(packages.size(), 1);
-    EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^[0-9]+\\.zip$")).match(packages.first()).hasMatch());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.zip$"))
+                    .match(packages.first())
+                    .hasMatch());
 }
 
 TEST_F(LocalServiceTest, DataSurvivesARestart)

@@ -1,6 +1,7 @@
 // Real packages on the service: what an upload tells the item list, and the product pages and
 // pictures made from the stored package.
 #include "PackageCheck.h"
+#include "ProductPage.h"
 #include "RealSize.h"
 #include "UbHttpDown.h"
 #include "UrlEncodeUtf8.h"
@@ -76,6 +77,98 @@ TEST(PackageMemberNames, OnlyTheItemsOwnFiles)
     EXPECT_FALSE(CPackageCheck::IsMemberName(QStringLiteral("../1"), QStringLiteral("../1.vmd")));
 }
 
+struct SanitizeRow
+{
+    const char *name;
+    const char *html;
+    const char *shown;
+};
+
+class SanitizeHtml : public ::testing::TestWithParam<SanitizeRow>
+{
+};
+
+TEST_P(SanitizeHtml, KeepsOnlyTheAllowList)
+{
+    const SanitizeRow &row = GetParam();
+    EXPECT_EQ(CProductPage::SanitizeHtml(QString::fromUtf8(row.html)).toStdString(),
+              std::string(row.shown));
+}
+
+#define REL " rel=\"nofollow noopener noreferrer\""
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SanitizeHtml,
+    ::testing::Values(
+        SanitizeRow {"AllowedMarkupStays",
+                     "<p align=\"center\"><b>a</b> <I>b</I><br><u>c</u></p><ul><li>d</li></ul>",
+                     "<p align=\"center\"><b>a</b> <i>b</i><br><u>c</u></p><ul><li>d</li></ul>"},
+        SanitizeRow {"EditorOutputKeepsItsBody",
+                     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.0//EN\"><html><head><meta "
+                     "name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">p { x: y; }"
+                     "</style></head><body style=\" font-size:12px;\"><p style=\" margin:0px;\">"
+                     "가 😀 €</p></body></html>",
+                     "<p style=\" margin:0px;\">가 😀 €</p>"},
+        SanitizeRow {"ScriptGoesWithItsContent", "a<script>alert('</p>')</script>b", "ab"},
+        SanitizeRow {"ScriptEndInOtherCase", "<SCRIPT src=x>alert(1)</sCrIpT >b", "b"},
+        SanitizeRow {"UnclosedScriptTakesTheRest", "a<script>alert(1)", "a"},
+        SanitizeRow {"EventAttributes",
+                     "<p onclick=\"x()\" style=\"color:red\" ONMOUSEOVER=y>t</p>",
+                     "<p style=\"color:red\">t</p>"},
+        SanitizeRow {"StyleWithUrl",
+                     "<span style=\"background:url(http://e.example/x.png)\">t</span>",
+                     "<span>t</span>"},
+        SanitizeRow {"StyleUrlSpelledWithEscape", "<span style=\"background:u\\72l(x)\">t</span>",
+                     "<span>t</span>"},
+        SanitizeRow {"StyleUrlSpelledWithReference",
+                     "<span style=\"background:&#117;rl(x)\">t</span>", "<span>t</span>"},
+        SanitizeRow {"StyleExpression", "<div style=\"width:expression(alert(1))\">t</div>",
+                     "<div>t</div>"},
+        SanitizeRow {"JavascriptHref", "<a href=\"javascript:alert(1)\">x</a>", "<a" REL ">x</a>"},
+        SanitizeRow {"JavascriptHrefHiddenByReferences",
+                     "<a href=\"jav&#x09;ascript&colon;alert(1)\">x</a>", "<a" REL ">x</a>"},
+        SanitizeRow {"DataHref", "<a href=\"data:text/html,<script>x</script>\">x</a>",
+                     "<a" REL ">x</a>"},
+        SanitizeRow {"WebHrefStays", "<a href=\" https://shop.example/?a=1&amp;b=2\">x</a>",
+                     "<a href=\"https://shop.example/?a=1&amp;b=2\"" REL ">x</a>"},
+        SanitizeRow {"HrefOnlyOnLinks", "<p href=\"http://x.example\">t</p>", "<p>t</p>"},
+        SanitizeRow {"ExternalImage", "<img src=\"http://evil.example/x.png\" onerror=alert(1)>t",
+                     "t"},
+        SanitizeRow {"FramesObjectsEmbedsLinks",
+                     "<iframe src=\"http://evil.example\">in</iframe><object data=x>in</object>"
+                     "<embed src=\"http://evil.example/x\"><link rel=stylesheet href=\"//e/x\">t",
+                     "t"},
+        SanitizeRow {"SvgWithOnload", "<svg onload=alert(1)><circle/></svg>t", "t"},
+        SanitizeRow {"CommentHidingScript", "a<!-- <script>alert(1)</script> -->b", "ab"},
+        SanitizeRow {"QuoteCannotEndTheValue", "<p style='color:red\" onmouseover=\"x'>t</p>",
+                     "<p style=\"color:red&quot; onmouseover=&quot;x\">t</p>"},
+        SanitizeRow {"UnterminatedTagIsDropped", "t<p onclick=\"x", "t"},
+        SanitizeRow {"OpenElementsAreClosed", "<div><table><tr><td><b>t",
+                     "<div><table><tr><td><b>t</b></td></tr></table></div>"},
+        SanitizeRow {"StrayEndTagsCannotClosePageElements", "</section></body></p><p>t</p>",
+                     "<p>t</p>"},
+        SanitizeRow {"TextIsEscaped", "1 < 2 & 3 > 2 &amp; &#8364; <3",
+                     "1 &lt; 2 &amp; 3 &gt; 2 &amp; &#8364; &lt;3"},
+        SanitizeRow {"BadAlign", "<p align=\"javascript:x\">t</p>", "<p>t</p>"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+#undef REL
+
+TEST(ProductPage, ShowsTheSanitisedHtmlDescriptionOnlyWhenThereIsOne)
+{
+    CServiceItem item;
+    item.itemId = QStringLiteral("1");
+    item.itemNm = QStringLiteral("가방");
+    const QString page = QString::fromUtf8(
+        CProductPage::Render(item, {}, false, QStringLiteral("<p>ok<script>x()</script></p>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<section class=\"description\"><p>ok</p></section>")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(QStringLiteral("x()")));
+    for (const QString &none : {QString(), QStringLiteral("<script>x()</script>")})
+        EXPECT_FALSE(QString::fromUtf8(CProductPage::Render(item, {}, false, none))
+                         .contains(QStringLiteral("class=\"description\"")));
+}
+
 class PackagePagesTest : public ServiceFixture
 {
 protected:
@@ -86,6 +179,8 @@ protected:
         PackageContent content;
         content.title = QStringLiteral("<b>소가죽</b> 토트 & 백");
         content.explanation = QStringLiteral("수제 <script>alert(1)</script>\r\n\"이탈리아\" 가죽");
+        content.htmlDescription = QStringLiteral(
+            "<p><i>식물성 무두질</i><img src=x onerror=alert(2)><script>alert(3)</script></p>");
         content.categories = {{QStringLiteral("1010"), QStringLiteral("패션잡화 > 가방 > 토트백")}};
         content.photos = {PackagePhoto {QSize(800, 600), {100, 100}, {500, 100}, 100},
                           PackagePhoto {QSize(300, 200)}};
@@ -146,6 +241,11 @@ TEST_F(PackagePagesTest, UploadedPackageIsListedSearchableAndShown)
         EXPECT_TRUE(html.contains(QStringLiteral("&quot;이탈리아&quot; 가죽")));
         EXPECT_FALSE(html.contains(QStringLiteral("<script")));
         EXPECT_FALSE(html.contains(QStringLiteral("<b>")));
+        // The seller's HTML description, cleaned of everything that could run or fetch.
+        EXPECT_TRUE(html.contains(QStringLiteral("<i>식물성 무두질</i>"))) << qPrintable(html);
+        EXPECT_FALSE(html.contains(QStringLiteral("onerror")));
+        EXPECT_FALSE(html.contains(QStringLiteral("alert(2)")));
+        EXPECT_FALSE(html.contains(QStringLiteral("alert(3)")));
         // 400 px over 100 mm: 0.25 mm per pixel, so 800 x 600 px is 200 x 150 mm.
         EXPECT_TRUE(html.contains(QStringLiteral("가로 200.0 mm × 세로 150.0 mm")))
             << qPrintable(html);

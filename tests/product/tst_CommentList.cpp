@@ -20,11 +20,15 @@ CXmlNodePtr PhotoElement(CXmlDocument &document, const QString &block)
 
 } // namespace
 
-TEST(CommentList, WrittenBlockReadsBackAsTheCommentsOnly)
+TEST(CommentList, WrittenBlockReadsBackAsTheLinesAndComments)
 {
     CDrMgr written;
     auto *line = new CDrLine(&written);
+    line->X1 = 1.5;
+    line->Y2 = 7;
     line->X2 = 5;
+    line->Properties.Color = 0x0000FF; // red as Windows writes it
+    line->Properties.Thickness = 3;
     written.AddTail(line);
     written.AddTail(new CDrTextBox(&written));
     const QString texts[]
@@ -42,9 +46,16 @@ TEST(CommentList, WrittenBlockReadsBackAsTheCommentsOnly)
     read.AddTail(new CDrLine(&read)); // replaced by the read
     CCommentListReader::ReadCommentList(read,
                                         PhotoElement(document, CDrMgr::WriteCommentList(written)));
-    ASSERT_EQ(read.Count(), 3);
+    // The line first (document order), then the three comments; text boxes write nothing.
+    ASSERT_EQ(read.Count(), 4);
+    const auto *readLine = dynamic_cast<const CDrLine *>(read.GetAt(0));
+    ASSERT_NE(readLine, nullptr);
+    EXPECT_EQ(QPointF(readLine->X1, readLine->Y1), QPointF(1.5, 0));
+    EXPECT_EQ(QPointF(readLine->X2, readLine->Y2), QPointF(5, 7));
+    EXPECT_EQ(readLine->Properties.Color, 0x0000FF);
+    EXPECT_EQ(readLine->Properties.Thickness, 3);
     for (int i = 0; i < 3; ++i) {
-        const auto *comment = dynamic_cast<const CDrComment *>(read.GetAt(i));
+        const auto *comment = dynamic_cast<const CDrComment *>(read.GetAt(i + 1));
         ASSERT_NE(comment, nullptr);
         EXPECT_EQ(comment->Owner, &read);
         EXPECT_DOUBLE_EQ(comment->X, 10.25 * i);
@@ -70,7 +81,13 @@ TEST(CommentList, IncompleteItemsAndMissingBlocksGiveNoComments)
          0},
         {"any element name", "<comment><list><note><x>1</x><y>2</y><text/></note></list></comment>",
          1},
-        {"line element", "<comment><list><Line x1=\"1\"/></list></comment>", 0},
+        {"line without its ends", "<comment><list><Line x1=\"1\"/></list></comment>", 0},
+        {"line beyond any photograph",
+         "<comment><list><Line x1=\"1\" y1=\"2\" x2=\"1e300\" y2=\"4\"/></list></comment>", 0},
+        {"line with a strange colour and width",
+         "<comment><list><Line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" color=\"red\" "
+         "thickness=\"900\"/></list></comment>",
+         1},
         {"coordinate beyond any photograph",
          "<comment><list><item><x>1e300</x><y>2</y><text>far</text></item>"
          "<item><x>3</x><y>-4e7</y><text>far</text></item>"

@@ -254,9 +254,13 @@ TEST(Description, RichProductReadsBack)
     EXPECT_DOUBLE_EQ(measured.ImagePixelPerMilli, 10);
     EXPECT_EQ(measured.InputUnit, 1);
     EXPECT_EQ(measured.InputLength, 0);
-    // Only comments come back.
-    ASSERT_EQ(measured.annotations.Count(), 1);
-    const auto *comment = dynamic_cast<const CDrComment *>(measured.annotations.GetAt(0));
+    // The line and the comment come back in the order they were written.
+    ASSERT_EQ(measured.annotations.Count(), 2);
+    const auto *line = dynamic_cast<const CDrLine *>(measured.annotations.GetAt(0));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->X2, 3.5);
+    EXPECT_EQ(line->Properties.Color, 0x0000FF);
+    const auto *comment = dynamic_cast<const CDrComment *>(measured.annotations.GetAt(1));
     ASSERT_NE(comment, nullptr);
     EXPECT_EQ(comment->Text(), QStringLiteral("see here"));
     EXPECT_EQ(comment->X, 12.5);
@@ -328,6 +332,37 @@ TEST(Description, LinkAmpersandRule)
     // A link that held "&amp;" itself comes back with a plain "&" there.
     EXPECT_EQ(product.header.link, QStringLiteral("x=1&y=2"));
 }
+
+class HtmlDescription : public ::testing::TestWithParam<QString>
+{
+};
+
+// The HTML description is one optional element after the explanation, read back exactly.
+TEST_P(HtmlDescription, IsWrittenOnceAndReadBackUnchanged)
+{
+    Folders folders;
+    CProduct original;
+    PlainHeader(original, QStringLiteral("7"), QStringLiteral("T"));
+    original.header.htmlDescription = GetParam();
+    const QString text = CProductDescription::WriteDescription(original, {});
+    CXmlDocument document;
+    ASSERT_TRUE(document.LoadXml(text)) << qPrintable(text);
+    EXPECT_EQ(text.count(QStringLiteral("<htmlDescription>")), 1);
+    EXPECT_TRUE(text.contains(QStringLiteral("]]></explanation>\r\n\t<htmlDescription><![CDATA[")));
+
+    LayOutAsDownloaded(original, folders.downFolder);
+    CProduct product;
+    ASSERT_TRUE(CProductDescription::ReadDescription(product, folders.downFolder,
+                                                     QStringLiteral("7"), folders.tempFolder));
+    EXPECT_EQ(product.header.htmlDescription, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HtmlDescription,
+    ::testing::Values(QStringLiteral("<p align=\"center\"><b>굵게</b> &amp; more</p>"),
+                      QStringLiteral("a ]]> b ]]]]> c"),
+                      QStringLiteral("crlf\r\nlf\nlone cr\rend\r"),
+                      QStringLiteral("\U0001F600 \u20AC \u00F1")));
 
 const char *const kValidDescription = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
                                       "<product>\r\n"

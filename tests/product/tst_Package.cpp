@@ -354,19 +354,27 @@ TEST(PackageRoundTrip, OpenedProductEqualsTheSavedOne)
         EXPECT_NEAR(b.LengthMm, a.LengthMm, 0.0005);
         EXPECT_NEAR(b.ImagePixelPerMilli, a.ImagePixelPerMilli, 1e-4);
         EXPECT_EQ(QSize(b.width, b.height), QSize(a.width, a.height));
-        // Comments come back in order; lines are not read.
-        QList<const CDrComment *> written;
+        // Comments and lines come back in order; text boxes write nothing.
+        QList<const CDrObject *> written;
         for (const CDrObject *object : a.annotations) {
-            if (const auto *comment = dynamic_cast<const CDrComment *>(object))
-                written << comment;
+            if (dynamic_cast<const CDrComment *>(object) || dynamic_cast<const CDrLine *>(object))
+                written << object;
         }
         ASSERT_EQ(b.annotations.Count(), written.size());
         for (int k = 0; k < written.size(); ++k) {
-            const auto *comment = dynamic_cast<const CDrComment *>(b.annotations.GetAt(k));
+            const CDrObject *read = b.annotations.GetAt(k);
+            if (const auto *line = dynamic_cast<const CDrLine *>(written[k])) {
+                const auto *readLine = dynamic_cast<const CDrLine *>(read);
+                ASSERT_NE(readLine, nullptr);
+                EXPECT_EQ(QPointF(readLine->X2, readLine->Y2), QPointF(line->X2, line->Y2));
+                continue;
+            }
+            const auto *comment = dynamic_cast<const CDrComment *>(read);
+            const auto *original = dynamic_cast<const CDrComment *>(written[k]);
             ASSERT_NE(comment, nullptr);
-            EXPECT_EQ(comment->Text(), written[k]->Text());
-            EXPECT_EQ(comment->X, written[k]->X);
-            EXPECT_EQ(comment->Y, written[k]->Y);
+            EXPECT_EQ(comment->Text(), original->Text());
+            EXPECT_EQ(comment->X, original->X);
+            EXPECT_EQ(comment->Y, original->Y);
         }
         EXPECT_EQ(b.workingPath,
                   opening.tempFolder + QLatin1Char('/')

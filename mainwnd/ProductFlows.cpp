@@ -1,0 +1,283 @@
+#include "ProductFlows.h"
+
+#include "FileDownloadDlg.h"
+#include "FileUploadDlg.h"
+#include "OpenItem.h"
+#include "Product.h"
+#include "ServiceApi.h"
+#include "ServiceKey.h"
+#include "ServiceUrls.h"
+#include "WorkingFolders.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <atomic>
+
+Q_LOGGING_CATEGORY(lcFlows, "vm.mainwnd.flows")
+
+const char *const CProductFlows::NoPhotosMessage = "이미지를 등록하세요.";
+const char *const CProductFlows::NoServiceMessage = "서버와 열결되지 않습니다.";
+const char *const CProductFlows::FilesFailedMessage = "파일저장 실패!";
+const char *const CProductFlows::PackageFailedMessage = "zip 저장실패";
+const char *const CProductFlows::ArchiveUnreadableMessage = "파일을 열지 못했습니다.";
+const char *const CProductFlows::NotReadableMessage = "파일을 불러오지 못했습니다";
+const char *const CProductFlows::SaveFirstQuestion
+    = "컨텐츠 저장 후 사용할 수있습니다.\n컨텐츠를 저장 하시겠습니까?";
+const char *const CProductFlows::PreparingText = "저장할 파일을 만들고 있습니다.";
+
+namespace {
+
+// The wait cursor for as long as a step that blocks on the service runs.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+const QString kOpenFolderA = QStringLiteral("__open1__");
+const QString kOpenFolderB = QStringLiteral("__open2__");
+
+} // namespace
+
+CProductFlows::CProductFlows(QWidget *window, const MainSession &session,
+                             const MainWindowSeams &seams, Ui ui)
+    : m_window(window)
+    , m_session(session)
+    , m_seams(seams)
+    , m_ui(std::move(ui))
+{ }
+
+bool CProductFlows::IsOnService(const CProduct &product)
+{
+    return !product.header.itemId.isEmpty()
+        && (product.state == CProduct::OpenedProduct || product.publication.success != 0);
+}
+
+QString CProductFlows::OpenFolderFor(const CProduct &current) const
+{
+    const QString a = QDir(m_session.tempFolder).filePath(kOpenFolderA);
+    for (int i = 0; i < current.Count(); ++i) {
+        if (QFileInfo(current.PhotoAt(i)->workingPath).absolutePath()
+            == QFileInfo(a).absoluteFilePath())
+            return QDir(m_session.tempFolder).filePath(kOpenFolderB);
+    }
+    return a;
+}
+
+bool CProductFlows::Open(CProduct &product)
+{
+    COpenItem item;
+    if (!m_seams.chooseItem || !m_seams.chooseItem(m_window, item) || item.itemId.isEmpty())
+        return false;
+
+    // The download and the photographs of the product to come live apart from the open one,
+    // so nothing of it is touched before the new one has been read whole.
+    const QString folder = OpenFolderFor(product);
+    const QString down = QDir(folder).filePath(QStringLiteral("__down__"));
+    if (!QDir().mkpath(down)) {
+        qCWarning(lcFlows) << "cannot make" << down;
+        m_ui.message(QString::fromUtf8(NotReadableMessage));
+        return false;
+    }
+    CWorkingFolders::EmptyFolder(down);
+    CWorkingFolders::EmptyFolder(folder);
+
+    const QString archive = QDir(down).filePath(QStringLiteral("item.dat"));
+    {
+        CFileDownloadDlg download(m_window);
+        download.url = ServiceUrls::Download(m_session.serviceHost, item.itemId, m_session.userId,
+                                             m_session.loginKey);
+        download.localPath = archive;
+        if (download.exec() != QDialog::Accepted) {
+            if (!download.errorText.isEmpty())
+                m_ui.message(download.errorText);
+            return false;
+        }
+    }
+
+    CProduct opened;
+    const CPackageFlows::OpenResult result
+        = CPackageFlows::OpenPackage(opened, archive, down, folder, item.itemId);
+    if (result != CPackageFlows::OpenResult::Opened) {
+        qCWarning(lcFlows) << "package of" << item.itemId << "not read:" << int(result);
+        CWorkingFolders::EmptyFolder(down);
+        CWorkingFolders::EmptyFolder(folder);
+        m_ui.message(QString::fromUtf8(result == CPackageFlows::OpenResult::ArchiveUnreadable
+                                           ? ArchiveUnreadableMessage
+                                           : NotReadableMessage));
+        return false;
+    }
+    opened.publication.key1 = item.key1;
+    opened.publication.key2 = item.key2;
+    opened.publication.key3 = item.key3;
+    opened.modified = false;
+    product.Swap(opened);
+    // The product that was open is gone: its working copies and downloaded files with it.
+    CWorkingFolders::EmptyTempFolder(m_session.tempFolder);
+    CWorkingFolders::EmptyDownFolder(m_session.downFolder);
+    return true;
+}
+
+bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration)
+{
+    if (product.state == CProduct::NoProduct)
+        return false;
+    if (product.Count() == 0) {
+        m_ui.message(QString::fromUtf8(NoPhotosMessage));
+        return false;
+    }
+    int publicationType = product.header.publicationType;
+    bool postToSocial = false;
+    if (!m_seams.chooseSaveOptions
+        || !m_seams.chooseSaveOptions(m_window, publicationType, postToSocial))
+        return false;
+
+    if (product.header.itemId.isEmpty()) {
+        QString itemId;
+        bool got = false;
+        {
+            WaitCursor wait;
+            got = GetProductKeyWithServiceKey(m_session.serviceHost, m_session.userId,
+                                              m_session.loginKey, m_session.pnsCd, itemId);
+        }
+        if (!got) {
+            m_ui.message(QString::fromUtf8(NoServiceMessage));
+            return false;
+        }
+        // Kept whatever happens next: the service has given this id out for this product.
+        product.header.itemId = itemId;
+    }
+
+    const CItemInfo headerBefore(product.header);
+    product.header.saveOptionsSet = 1;
+    product.header.publicationType = publicationType;
+
+    CPackageFlows::SaveRequest request;
+    request.tempFolder = m_session.tempFolder;
+    request.userId = m_session.userId;
+    request.pnsCd = m_session.pnsCd;
+    request.serviceKey = m_session.loginKey;
+    request.calibration = calibration;
+    QString archive;
+    const CPackageFlows::SaveResult prepared = PreparePackage(product, request, &archive);
+    if (prepared != CPackageFlows::SaveResult::Saved) {
+        product.header = headerBefore;
+        if (prepared == CPackageFlows::SaveResult::FilesFailed)
+            m_ui.message(QString::fromUtf8(FilesFailedMessage));
+        else if (prepared == CPackageFlows::SaveResult::PackageFailed)
+            m_ui.message(QString::fromUtf8(PackageFailedMessage));
+        return false;
+    }
+
+    CUploadResult uploaded;
+    if (!Upload(archive, uploaded)) {
+        product.header = headerBefore;
+        return false;
+    }
+    product.publication = uploaded;
+    // Posting to the social network comes with the share feature; the choice is logged.
+    if (postToSocial)
+        qCInfo(lcFlows) << "a social post was asked for" << product.header.itemId;
+    return true;
+}
+
+CPackageFlows::SaveResult CProductFlows::PreparePackage(CProduct &product,
+                                                        const CPackageFlows::SaveRequest &request,
+                                                        QString *archivePath)
+{
+    // Renditions, re-encoding and the archive run on a worker while the window stays live
+    // under a modal progress dialog with Cancel.
+    QProgressDialog progress(QString::fromUtf8(PreparingText), QString::fromUtf8("취소"), 0,
+                             product.Count(), m_window);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(400);
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    progress.setValue(0);
+
+    std::atomic_bool cancelled {false};
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
+                     [&cancelled] { cancelled = true; });
+    QPointer<QProgressDialog> shown(&progress);
+    const auto report = [&cancelled, shown](int done, int total) {
+        // Called on the worker: the dialog is updated on its own thread, and not at all once
+        // it is gone.
+        QMetaObject::invokeMethod(
+            shown.data(),
+            [shown, done, total] {
+                if (!shown)
+                    return;
+                shown->setMaximum(total);
+                shown->setValue(done);
+            },
+            Qt::QueuedConnection);
+        return !cancelled.load();
+    };
+
+    QFutureWatcher<CPackageFlows::SaveResult> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run([&product, &request, archivePath, report] {
+        return CPackageFlows::SavePackage(product, request, archivePath, nullptr, report);
+    }));
+    if (!watcher.isFinished())
+        loop.exec();
+    const CPackageFlows::SaveResult result = watcher.result();
+    progress.reset();
+    if (result != CPackageFlows::SaveResult::Saved)
+        qCWarning(lcFlows) << "package not prepared:" << int(result);
+    return result;
+}
+
+bool CProductFlows::Upload(const QString &archivePath, CUploadResult &result)
+{
+    CFileUploadDlg upload(m_window);
+    upload.url = ServiceUrls::Upload(m_session.serviceHost);
+    upload.localPath = archivePath;
+    upload.remoteFileName = FromCodePage949(
+        ServiceUrls::UploadFileName(m_session.userId, m_session.pnsCd, m_session.loginKey));
+    if (upload.exec() != QDialog::Accepted) {
+        // A user's cancel has no text; a refusal or a broken transfer says what happened.
+        if (!upload.errorText.isEmpty())
+            m_ui.message(upload.errorText);
+        return false;
+    }
+    result = upload.uploadResult;
+    return true;
+}
+
+void CProductFlows::Preview(CProduct &product, const std::function<bool()> &save)
+{
+    if (product.state == CProduct::NoProduct)
+        return;
+    if (!IsOnService(product)) {
+        if (!m_ui.ask(QString::fromUtf8(SaveFirstQuestion)) || !save || !save())
+            return;
+    }
+    const QUrl url(ServiceUrls::Preview(m_session.serviceHost, product.header.itemId,
+                                        product.publication.key1));
+    // Only a web page is handed to the desktop: a host read from the settings cannot turn it
+    // into a command or a local file.
+    if (!url.isValid()
+        || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+        qCWarning(lcFlows) << "not a web page:" << url;
+        return;
+    }
+    if (m_seams.openUrl)
+        m_seams.openUrl(m_window, url);
+    else
+        QDesktopServices::openUrl(url);
+}
