@@ -15,33 +15,6 @@ using namespace PackageTest;
 
 namespace {
 
-QStringList ArchiveNames(const QString &archivePath)
-{
-    CUbUnzip unzip;
-    QStringList names;
-    if (!unzip.Open(archivePath))
-        return names;
-    ZipItem count;
-    unzip.GetItem(-1, count);
-    for (int i = 0; i < count.index; ++i) {
-        ZipItem item;
-        if (unzip.GetItem(i, item))
-            names << item.name;
-    }
-    return names;
-}
-
-CPackageFlows::SaveRequest Request(const Folders &folders)
-{
-    CPackageFlows::SaveRequest request;
-    request.tempFolder = folders.tempFolder;
-    request.userId = QStringLiteral("kim");
-    request.pnsCd = QStringLiteral("P01");
-    request.serviceKey = QStringLiteral("0123abcd");
-    request.calibration = {2.0, 2.0};
-    return request;
-}
-
 TEST(PackageNames, FormsTheNamesOfEveryFile)
 {
     EXPECT_EQ(CPackageNames::DescriptionFileName(QStringLiteral("100")), QStringLiteral("100.vmd"));

@@ -19,17 +19,6 @@ namespace {
 
 constexpr int kNoCancel = -1;
 
-CPackageFlows::SaveRequest Request(const Folders &folders)
-{
-    CPackageFlows::SaveRequest request;
-    request.tempFolder = folders.tempFolder;
-    request.userId = QStringLiteral("kim");
-    request.pnsCd = QStringLiteral("P01");
-    request.serviceKey = QStringLiteral("0123abcd");
-    request.calibration = {2.0, 2.0};
-    return request;
-}
-
 QString ArchivePath(const Folders &folders)
 {
     return folders.tempFolder + QStringLiteral("/kim_P01_0123abcd");
@@ -73,22 +62,6 @@ QStringList Fingerprint(const CProduct &product)
                    .arg(photo->resizeScale)
                    .arg(photo->LengthMm);
     return out;
-}
-
-QStringList ArchiveNames(const QString &archivePath)
-{
-    CUbUnzip unzip;
-    QStringList names;
-    if (!unzip.Open(archivePath))
-        return names;
-    ZipItem count;
-    unzip.GetItem(-1, count);
-    for (int i = 0; i < count.index; ++i) {
-        ZipItem item;
-        if (unzip.GetItem(i, item))
-            names << item.name;
-    }
-    return names;
 }
 
 struct StopCase

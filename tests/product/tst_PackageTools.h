@@ -6,7 +6,9 @@
 #include "DrLine.h"
 #include "ImageFiles.h"
 #include "Measurement.h"
+#include "PackageFlows.h"
 #include "Product.h"
+#include "UbUnzip.h"
 #include "WorkingFolders.h"
 
 #include <QDir>
@@ -71,6 +73,35 @@ inline CImgFile *AddPhoto(CProduct &product, const Folders &folders, const QStri
     CImgFile *entry = photo.get();
     product.AppendPhoto(photo.release());
     return entry;
+}
+
+// The save of user "kim" (partner "P01") into the folders' temporary folder.
+inline CPackageFlows::SaveRequest Request(const Folders &folders)
+{
+    CPackageFlows::SaveRequest request;
+    request.tempFolder = folders.tempFolder;
+    request.userId = QStringLiteral("kim");
+    request.pnsCd = QStringLiteral("P01");
+    request.serviceKey = QStringLiteral("0123abcd");
+    request.calibration = {2.0, 2.0};
+    return request;
+}
+
+// The member names of an archive in the order they are stored; empty when it does not open.
+inline QStringList ArchiveNames(const QString &archivePath)
+{
+    CUbUnzip unzip;
+    QStringList names;
+    if (!unzip.Open(archivePath))
+        return names;
+    ZipItem count;
+    unzip.GetItem(-1, count);
+    for (int i = 0; i < count.index; ++i) {
+        ZipItem item;
+        if (unzip.GetItem(i, item))
+            names << item.name;
+    }
+    return names;
 }
 
 inline void AddCategory(CItemInfo &header, const QString &id, const QString &pathName)
