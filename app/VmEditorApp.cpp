@@ -96,7 +96,7 @@ QString CVmEditorApp::ChooseWorkingBase() const
     if (usable(exeFolder))
         return exeFolder;
     // An installed copy: its folder belongs to the system, so work in the user's data folder.
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (!perUser.isEmpty() && usable(perUser))
         return perUser;
     return exeFolder;

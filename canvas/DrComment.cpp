@@ -15,14 +15,13 @@ std::optional<QImage> &SharedIcon()
     return icon;
 }
 
-// Characters XML 1.0 allows in a document.
-bool IsXmlChar(char32_t c)
+} // namespace
+
+bool CDrComment::IsXmlChar(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
         || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
 }
-
-} // namespace
 
 void CDrComment::SetIcon(const QImage &icon)
 {

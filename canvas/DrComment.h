@@ -55,6 +55,10 @@ public:
     // "굴림" 10 pt, or the generic sans-serif face when it is missing.
     static const QFont &CommentFont();
 
+    // Characters XML 1.0 allows in a document; all text written into the description files is
+    // filtered by this one rule.
+    static bool IsXmlChar(char32_t c);
+
     // The text as it may stand inside a CDATA section and read back unchanged: every "]]>"
     // splits the section, and characters XML cannot carry are dropped.
     static QString CDataSafe(const QString &text);

@@ -16,8 +16,7 @@ function(vm_add_library name)
   endif()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
-  target_compile_definitions(${name} PRIVATE QT_NO_FOREACH QT_NO_CAST_FROM_BYTEARRAY)
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS} vm_defaults)
 endfunction()
 
 # vm_add_tests(LIBS ... [WIDGETS])
@@ -41,13 +40,13 @@ function(vm_add_tests)
     get_filename_component(base "${test_source}" NAME_WE)
     set(target "${prefix}_${base}")
     add_executable(${target} "${test_source}" ${helpers})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${main} vm_test_support)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS} ${main} vm_test_support vm_defaults)
     target_compile_definitions(${target} PRIVATE
       VM_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
       VM_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0"
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${VM_TEST_SANITIZER_ENV}"
       TIMEOUT 600)
   endforeach()
 endfunction()

@@ -575,7 +575,8 @@ CServiceItemPage CServiceDatabase::ListItems(const QString &pnsCd, const QString
     const char *const where = " FROM items WHERE pns_cd = ?1 AND uploaded = 1"
                               " AND item_nm LIKE ?2 ESCAPE '\\'"
                               " AND (?3 = '' OR use_typ = ?3)";
-    Statement count(m_db, (QByteArray("SELECT COUNT(*)") + where).constData());
+    const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
+    Statement count(m_db, countSql.constData());
     count.bind(1, pnsCd).bind(2, ContainsPattern(title)).bind(3, typ);
     if (count.step() != SQLITE_ROW)
         return out;
@@ -584,10 +585,9 @@ CServiceItemPage CServiceDatabase::ListItems(const QString &pnsCd, const QString
     out.curPageNo = page;
     out.maxPage = (out.totCnt + pageSize - 1) / pageSize;
 
-    Statement s(
-        m_db,
-        (QByteArray("SELECT ") + kItemColumns + where + " ORDER BY item_no DESC LIMIT ?4 OFFSET ?5")
-            .constData());
+    const QByteArray pageSql = QByteArray("SELECT ") + kItemColumns + where
+        + " ORDER BY item_no DESC LIMIT ?4 OFFSET ?5";
+    Statement s(m_db, pageSql.constData());
     s.bind(1, pnsCd)
         .bind(2, ContainsPattern(title))
         .bind(3, typ)

@@ -68,7 +68,7 @@ bool CProductFlows::IsOnService(const CProduct &product)
 
 QString CProductFlows::OpenFolderFor(const CProduct &current) const
 {
-    const QString a = QDir(m_session.tempFolder).filePath(kOpenFolderA);
+    QString a = QDir(m_session.tempFolder).filePath(kOpenFolderA);
     for (int i = 0; i < current.Count(); ++i) {
         if (QFileInfo(current.PhotoAt(i)->workingPath).absolutePath()
             == QFileInfo(a).absoluteFilePath())

@@ -2,6 +2,7 @@
 
 #include "PackageFiles.h"
 #include "PackageNames.h"
+#include "ProductLog.h"
 #include "UbUnzip.h"
 #include "UbZip.h"
 #include "WorkingFolders.h"
@@ -175,6 +176,7 @@ CPackageFlows::OpenResult CPackageFlows::OpenPackage(CProduct &product, const QS
     product.Clear();
     CUbUnzip unzip;
     if (!unzip.Open(archivePath)) {
+        qCInfo(lcProduct) << "not an archive:" << archivePath;
         QFile::remove(archivePath);
         return OpenResult::ArchiveUnreadable;
     }
@@ -183,8 +185,12 @@ CPackageFlows::OpenResult CPackageFlows::OpenPackage(CProduct &product, const QS
     unzip.Close();
     // An archive that could not be unpacked whole is not read at all: its description could
     // name members that never arrived, or older files left from another package.
-    if (!unpacked
-        || !CProductDescription::ReadDescription(product, downFolder, itemId, tempFolder, accept)) {
+    if (!unpacked) {
+        qCInfo(lcProduct) << "archive not unpacked whole:" << archivePath;
+        return OpenResult::NotReadable;
+    }
+    if (!CProductDescription::ReadDescription(product, downFolder, itemId, tempFolder, accept)) {
+        qCInfo(lcProduct) << "description of" << itemId << "not read from" << downFolder;
         product.Clear();
         return OpenResult::NotReadable;
     }

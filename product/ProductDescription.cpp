@@ -18,12 +18,6 @@
 
 namespace {
 
-bool IsXmlChar(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
-        || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
-}
-
 // Element text that reads back as the same characters (see the class comment).
 QString EscapeText(const QString &text)
 {
@@ -32,7 +26,7 @@ QString EscapeText(const QString &text)
     const QList<uint> points = text.toUcs4();
     for (qsizetype i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
-        if (!IsXmlChar(c))
+        if (!CDrComment::IsXmlChar(c))
             continue; // includes the lone surrogates toUcs4 hands over as themselves
         switch (c) {
         case U'&':

@@ -241,8 +241,10 @@ bool CUbUnzip::GetItem(int index, ZipItem &item)
     return m_lastError == Ok;
 }
 
-int CUbUnzip::GetItemImpl(int index, ZipItem &item)
+int CUbUnzip::GetItemImpl(int index, ZipItem &item, bool *localHeaderRefused)
 {
+    if (localHeaderRefused)
+        *localHeaderRefused = false;
     if (!m_reader)
         return ErrArguments;
     ZipReaderState &r = *m_reader;
@@ -292,13 +294,16 @@ int CUbUnzip::GetItemImpl(int index, ZipItem &item)
     LocalHeader local;
     if (!r.ReadAt(localOffset, kLocalHeaderSize, rawLocal))
         return ErrRead;
-    if (!ParseLocalHeader(rawLocal, local) || local.method != central.method
-        || (central.method != 0 && central.method != 8) || local.nameLength != central.nameLength)
+    const bool localMatches = ParseLocalHeader(rawLocal, local) && local.method == central.method
+        && (central.method == 0 || central.method == 8) && local.nameLength == central.nameLength
+        && ((local.flags & 0x0008)
+            || (local.crc == central.crc && local.compressedSize == central.compressedSize
+                && local.size == central.size));
+    if (!localMatches) {
+        if (localHeaderRefused)
+            *localHeaderRefused = true;
         return ErrCorrupt;
-    if (!(local.flags & 0x0008)
-        && (local.crc != central.crc || local.compressedSize != central.compressedSize
-            || local.size != central.size))
-        return ErrCorrupt;
+    }
     QByteArray extra(local.extraLength, Qt::Uninitialized);
     const int64_t extraOffset = localOffset + kLocalHeaderSize + local.nameLength;
     if (!r.ReadAt(extraOffset, local.extraLength, extra.data()))
@@ -338,10 +343,19 @@ int CUbUnzip::GetItemImpl(int index, ZipItem &item)
     return Ok;
 }
 
+int CUbUnzip::GetItemForData(int index, ZipItem &item)
+{
+    // A local header that disagrees with the central one means the entry's data cannot be
+    // found where it should be: for extraction that is a data error, not a header error.
+    bool localHeaderRefused = false;
+    const int rc = GetItemImpl(index, item, &localHeaderRefused);
+    return localHeaderRefused ? ErrData : rc;
+}
+
 int CUbUnzip::ExtractToSink(int index, const Sink &sink)
 {
     ZipItem item;
-    int rc = GetItemImpl(index, item);
+    int rc = GetItemForData(index, item);
     if (rc != Ok)
         return m_lastError = rc;
     ZipReaderState &r = *m_reader;
@@ -378,7 +392,10 @@ int CUbUnzip::ExtractToSink(int index, const Sink &sink)
             return m_lastError = ErrData;
         int64_t inputLeft = info.compressedSize;
         rc = Ok;
-        for (;;) {
+        // The data ends once the declared number of bytes has come out, whatever the stream
+        // still holds: the output stays bounded by the declared size, and the CRC-32 over those
+        // bytes decides whether the entry is good. An empty entry ends before any inflating.
+        while (total < int64_t(info.size)) {
             if (z.avail_in == 0 && inputLeft > 0) {
                 const int want = int(std::min<int64_t>(inputLeft, kBufferSize));
                 if (r.device->read(r.input.data(), want) != want) {
@@ -389,16 +406,12 @@ int CUbUnzip::ExtractToSink(int index, const Sink &sink)
                 z.next_in = reinterpret_cast<Bytef *>(r.input.data());
                 z.avail_in = uInt(want);
             }
+            const int room = int(std::min<int64_t>(int64_t(info.size) - total, kBufferSize));
             z.next_out = reinterpret_cast<Bytef *>(r.buffer.data());
-            z.avail_out = uInt(kBufferSize);
+            z.avail_out = uInt(room);
             const int zrc = inflate(&z, Z_NO_FLUSH);
-            const int produced = kBufferSize - int(z.avail_out);
+            const int produced = room - int(z.avail_out);
             if (produced > 0) {
-                // More data than declared is refused before it reaches the disk.
-                if (total + produced > int64_t(info.size)) {
-                    rc = ErrData;
-                    break;
-                }
                 crc = crc32(crc, reinterpret_cast<const Bytef *>(r.buffer.data()), uInt(produced));
                 total += produced;
                 if (!sink(r.buffer.data(), produced)) {
@@ -489,7 +502,7 @@ int CUbUnzip::UnzipItem(int index, const QString &targetPath)
     if (index < 0 || index >= m_reader->count)
         return m_lastError = ErrArguments;
     ZipItem item;
-    int rc = GetItemImpl(index, item);
+    const int rc = GetItemForData(index, item);
     if (rc != Ok)
         return m_lastError = rc;
 
@@ -526,11 +539,14 @@ int CUbUnzip::ExtractAllImpl(const QString &folder)
         return Ok; // nothing open, nothing to do
     const int count = countItem.index;
 
-    // Check every entry before anything is written: headers, names and the declared sizes.
+    // Deliberately all or nothing as far as it can be known in advance: every entry's headers,
+    // name and declared size are checked before the first file is written, so an archive that
+    // would be refused halfway leaves no partial product in the folder. (Data errors, found
+    // only while inflating, still stop the extraction at that entry.)
     int64_t total = 0;
     for (int i = 0; i < count; ++i) {
         ZipItem item;
-        const int rc = GetItemImpl(i, item);
+        const int rc = GetItemForData(i, item);
         if (rc != Ok)
             return rc;
         QStringList parts;
@@ -560,7 +576,7 @@ int CUbUnzip::ExtractAllImpl(const QString &folder)
 
     for (int i = 0; i < count; ++i) {
         ZipItem item;
-        int rc = GetItemImpl(i, item);
+        int rc = GetItemForData(i, item);
         if (rc != Ok)
             return rc;
         QStringList parts;

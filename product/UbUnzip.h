@@ -13,8 +13,9 @@ struct ZipReaderState;
 
 // Reads a zip archive: Open, then GetItem / UnzipItem / ExtractAll in any order, then Close.
 // Extraction is defensive: names never lead outside the target folder, links are never created
-// or followed, declared sizes are bounded before anything is written, a file is only put in
-// place once its data has inflated to exactly its declared size with the right CRC-32.
+// or followed, declared sizes are bounded before anything is written, output stops at the
+// declared size, and a file is only put in place once that many bytes have come out with the
+// right CRC-32.
 class CUbUnzip
 {
 public:
@@ -35,7 +36,8 @@ public:
     // Index -1 reports the number of entries in item.index.
     bool GetItem(int index, ZipItem &item);
     // Extracts one entry to `targetPath` (relative paths are taken below the folder that was
-    // current at Open), or creates the folder of a directory entry. Returns a result code.
+    // current at Open), or creates the folder of a directory entry. Returns a result code;
+    // an entry whose local header disagrees with its central header gives 0x5000000.
     int UnzipItem(int index, const QString &targetPath);
     // Extracts every entry below `folder`; false at the first entry that cannot be placed.
     bool ExtractAll(const QString &folder);
@@ -50,7 +52,10 @@ public:
 
 private:
     bool OpenState(std::unique_ptr<ZipReaderState> state);
-    int GetItemImpl(int index, ZipItem &item);
+    // `localHeaderRefused` is set when the failure is the local header's check.
+    int GetItemImpl(int index, ZipItem &item, bool *localHeaderRefused = nullptr);
+    // GetItemImpl for extraction: a refused local header is a data error there.
+    int GetItemForData(int index, ZipItem &item);
     int ExtractAllImpl(const QString &folder);
     int WriteEntryAt(int directoryFd, const QByteArray &fileName, int index);
 

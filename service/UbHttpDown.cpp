@@ -1,6 +1,7 @@
 #include "UbHttpDown.h"
 
 #include "HttpCommon.h"
+#include "ServiceLog.h"
 
 #include <QFile>
 
@@ -293,14 +294,20 @@ bool CUbHttpDown::Perform(bool get)
 
     if (!Drive([&t] { return t.headersDone; }))
         return false;
-    if (t.finished && t.result != CURLE_OK)
+    if (t.finished && t.result != CURLE_OK) {
+        // The host and path only: queries carry users' keys.
+        qCInfo(lcService).noquote()
+            << "request to" << m_url.host << "failed:" << curl_easy_strerror(t.result);
         return false;
+    }
 
     long code = 0;
     curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &code);
     m_status = static_cast<int>(code);
-    if (code < 200 || code > 299)
+    if (code < 200 || code > 299) {
+        qCInfo(lcService).noquote() << "request to" << m_url.host << "answered" << code;
         return false;
+    }
 
     curl_off_t length = -1;
     curl_easy_getinfo(e, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);

@@ -1,5 +1,6 @@
 #include "UbRegConfig.h"
 
+#include "ToolkitLog.h"
 #include "VmReg.h"
 
 #include <QDir>
@@ -75,8 +76,8 @@ bool CUbRegConfig::Open(const QString &keyPath, bool create)
         = keyPath.split(QRegularExpression(QStringLiteral("[\\\\/]")), Qt::SkipEmptyParts);
     if (parts.size() < 3 || parts.at(0).compare(QLatin1String("SOFTWARE"), Qt::CaseInsensitive))
         return false;
-    const QString organisation = parts.at(1);
-    const QString application = parts.at(2);
+    const QString &organisation = parts.at(1);
+    const QString &application = parts.at(2);
     const QString group = parts.mid(3).join(QLatin1Char('/'));
 
     auto settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
@@ -136,6 +137,8 @@ bool CUbRegConfig::Flush()
     m_settings->sync();
     const bool ok = m_settings->status() == QSettings::NoError;
     const QString fileName = m_settings->fileName();
+    if (!ok)
+        qCInfo(lcToolkit) << "settings not written:" << fileName << m_settings->status();
     if (QFileInfo(fileName).isFile())
         QFile::setPermissions(fileName, kOwnerOnly);
     // QSettings keeps its first error for good; the next write starts on a fresh object so it

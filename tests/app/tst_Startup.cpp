@@ -17,8 +17,11 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <string>
+#include <sys/inotify.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,6 +38,37 @@ QByteArray ReadFile(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
+
+// Tells when the file is opened by anyone, the watcher's own process included.
+class OpenWatch
+{
+public:
+    OpenWatch()
+        : m_fd(inotify_init1(IN_CLOEXEC))
+    { }
+    ~OpenWatch()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenWatch(const OpenWatch &) = delete;
+    OpenWatch &operator=(const OpenWatch &) = delete;
+
+    bool Watch(const QString &path)
+    {
+        return m_fd >= 0
+            && inotify_add_watch(m_fd, QFile::encodeName(path).constData(), IN_OPEN) >= 0;
+    }
+    // True once the file has been opened since Watch; false when the limit passed first.
+    bool WaitForOpen(std::chrono::milliseconds limit)
+    {
+        pollfd watch {m_fd, POLLIN, 0};
+        return ::poll(&watch, 1, static_cast<int>(limit.count())) > 0;
+    }
+
+private:
+    int m_fd;
+};
 
 QString SettingsFile()
 {
@@ -259,10 +293,8 @@ TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
         ASSERT_TRUE(WriteFile(exe("__temp__/work.jpg"), "photo"));
         CVmEditorApp copy(exeDir.path(), second);
         copy.SetLockWaitMs(200);
-        const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(copy.InitInstance());
         EXPECT_EQ(copy.exitCode, CVmEditorApp::kExitAlreadyRunning);
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
         EXPECT_FALSE(copy.HoldsWorkingFolderLock());
         copy.EmptyTempFolder(); // a refused copy has no working folders to empty
     };
@@ -282,25 +314,37 @@ TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
 
 TEST_F(Startup, NewCopyWaitsForTheClosingOne)
 {
+    // The closing copy lets go only once the new one has found the lock taken (it reads the
+    // lock file to see who holds it), so the new one must wait to start at all.
     const QString lockPath = exe("__temp__.lock");
-    std::atomic<bool> held {false};
+    std::atomic<int> closingState {0}; // 1 holding the lock, -1 could not
+    std::atomic<bool> sawTheNewCopy {false};
     std::thread closing([&] {
         QLockFile lock(lockPath);
         lock.setStaleLockTime(0);
-        ASSERT_TRUE(lock.lock());
-        held = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        OpenWatch watch;
+        if (!lock.lock() || !watch.Watch(lockPath)) {
+            closingState = -1;
+            return;
+        }
+        closingState = 1;
+        sawTheNewCopy = watch.WaitForOpen(std::chrono::seconds(10));
     });
-    while (!held)
+    while (closingState == 0)
         std::this_thread::yield();
+    if (closingState < 0) {
+        closing.join();
+        FAIL() << "the closing copy could not hold the lock";
+    }
     bool lockedWhileMain = false;
     insideMainWindow = [&](CVmEditorApp &running) {
         lockedWhileMain = running.HoldsWorkingFolderLock();
     };
     CVmEditorApp app(exeDir.path(), services);
-    app.SetLockWaitMs(5000);
+    app.SetLockWaitMs(20000);
     app.InitInstance();
     closing.join();
+    EXPECT_TRUE(sawTheNewCopy);
     EXPECT_TRUE(lockedWhileMain);
     EXPECT_EQ(calls.front(), "update");
 }

@@ -282,6 +282,23 @@ TEST(DrComment, WritesItsTextSoThatItStaysOneCData)
     EXPECT_EQ(CDrComment::CDataSafe(QStringLiteral("a\u0001b\tc")), QStringLiteral("ab\tc"));
 }
 
+// The edges of every range XML 1.0 allows, from both sides.
+TEST(DrComment, XmlCharRangeEdges)
+{
+    const struct
+    {
+        char32_t c;
+        bool allowed;
+    } rows[] = {
+        {0x0, false},    {0x8, false},     {0x9, true},       {0xA, true},     {0xB, false},
+        {0xD, true},     {0x1F, false},    {0x20, true},      {0xD7FF, true},  {0xD800, false},
+        {0xDFFF, false}, {0xE000, true},   {0xFFFD, true},    {0xFFFE, false}, {0xFFFF, false},
+        {0x10000, true}, {0x10FFFF, true}, {0x110000, false},
+    };
+    for (const auto &row : rows)
+        EXPECT_EQ(CDrComment::IsXmlChar(row.c), row.allowed) << std::hex << uint32_t(row.c);
+}
+
 TEST(DrObject, CreateEmptyKeepsOwnerAndCopyFromCopiesFields)
 {
     CDrMgr owner;

@@ -6,6 +6,21 @@
 #include <httplib.h>
 #include <thread>
 
+// Waits until a server started with listen_after_bind on another thread runs its accept loop.
+// The bound socket queues connections already, but a stop() that comes earlier is lost and the
+// join that follows would never end. False when the thread has not got there in time.
+inline bool WaitUntilRunning(const httplib::Server &server,
+                             std::chrono::milliseconds within = std::chrono::seconds(10))
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    while (!server.is_running()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 // A real HTTP server on 127.0.0.1 and a free port, serving from its own thread until Stop or
 // destruction. Register handlers on `server` before Start.
 class LoopbackServer
@@ -25,9 +40,7 @@ public:
         if (m_port <= 0)
             return false;
         m_thread = std::thread([this] { server.listen_after_bind(); });
-        for (int i = 0; i < 400 && !server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return server.is_running();
+        return WaitUntilRunning(server);
     }
     void Stop()
     {

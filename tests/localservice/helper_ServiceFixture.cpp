@@ -1,5 +1,6 @@
 #include "helper_ServiceFixture.h"
 
+#include "../common/LoopbackServer.h"
 #include "DrComment.h"
 #include "DrLine.h"
 #include "ImageFiles.h"
@@ -20,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
-#include <chrono>
-
 void ServiceFixture::SetUp()
 {
     ASSERT_TRUE(dataDir.isValid());
@@ -32,9 +31,7 @@ void ServiceFixture::SetUp()
     port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
     thread = std::thread([this] { server.listen_after_bind(); });
-    for (int i = 0; i < 200 && !server.is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(server.is_running());
+    ASSERT_TRUE(WaitUntilRunning(server));
 }
 
 void ServiceFixture::TearDown()

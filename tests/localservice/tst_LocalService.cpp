@@ -661,7 +661,8 @@ TEST_F(LocalServiceTest, AnswersAreNotCompressed)
         = client.Post("/CommonProductUploadAction.uvm", offer, body.toStdString(),
                       "multipart/form-data; boundary=---------------------------7d16d3Ubrik");
     const auto login = client.Get(
-        ("/CommonLoginAction.uvm?userTyp=01&userId=demo&key=" + QByteArray(kDemoKey)).toStdString(),
+        QByteArray("/CommonLoginAction.uvm?userTyp=01&userId=demo&key=" + QByteArray(kDemoKey))
+            .toStdString(),
         offer);
     for (const auto *result : {&upload, &login}) {
         ASSERT_TRUE(*result);

@@ -70,8 +70,9 @@ QByteArray Unchanged(QByteArray bytes)
 
 std::function<QByteArray(QByteArray)> TempSave(const char *letter)
 {
-    return [letter](QByteArray bytes) {
-        return bytes.replace("tempSave=\"Y\"", QByteArray("tempSave=\"") + letter + '"');
+    return [letter](QByteArray bytes) -> QByteArray {
+        const QByteArray replacement = QByteArray("tempSave=\"") + letter + '"';
+        return bytes.replace("tempSave=\"Y\"", replacement);
     };
 }
 

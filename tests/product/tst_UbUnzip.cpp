@@ -486,11 +486,14 @@ TEST_F(ReaderTest, CorruptEntriesFailWithoutLeavingFiles)
         QByteArray bytes;
         int getItem, unzipItem;
     } rows[] = {
-        {"local signature", patch(good, local, "PK\x07\x08"), 0x700, 0x700},
-        {"local method differs", patch(good, local + 8, QByteArray(1, 0)), 0x700, 0x700},
-        {"local crc differs", patch(good, local + 14, "XXXX"), 0x700, 0x700},
-        {"local size differs", patch(good, local + 22, "XXXX"), 0x700, 0x700},
-        {"local name length differs", patch(good, local + 26, QByteArray(1, 9)), 0x700, 0x700},
+        // A local header that fails the check is a header error for GetItem and a data error
+        // for extraction.
+        {"local signature", patch(good, local, "PK\x07\x08"), 0x700, 0x5000000},
+        {"local method differs", patch(good, local + 8, QByteArray(1, 0)), 0x700, 0x5000000},
+        {"local crc differs", patch(good, local + 14, "XXXX"), 0x700, 0x5000000},
+        {"local compressed size differs", patch(good, local + 18, "XXXX"), 0x700, 0x5000000},
+        {"local size differs", patch(good, local + 22, "XXXX"), 0x700, 0x5000000},
+        {"local name length differs", patch(good, local + 26, QByteArray(1, 9)), 0x700, 0x5000000},
         {"crc wrong in both headers",
          [&] {
              RawEntry e {"f.bin", data};
@@ -504,7 +507,7 @@ TEST_F(ReaderTest, CorruptEntriesFailWithoutLeavingFiles)
              e.method = 12;
              return BuildArchive({e}).bytes;
          }(),
-         0x700, 0x700},
+         0x700, 0x5000000},
         {"deflate stream cut short",
          [&] {
              RawEntry e {"f.bin", data};
@@ -566,6 +569,7 @@ TEST_F(ReaderTest, CorruptEntriesFailWithoutLeavingFiles)
         EXPECT_EQ(unzip.LastError(), row.getItem);
         EXPECT_EQ(unzip.UnzipItem(0, m_out + "/f.bin"), row.unzipItem);
         EXPECT_FALSE(unzip.ExtractAll(m_out));
+        EXPECT_EQ(unzip.LastError(), row.unzipItem);
         // The file that was there before is untouched, and no partial file is left.
         EXPECT_EQ(ReadFile(m_out + "/f.bin"), "previous");
         EXPECT_EQ(ListTree(m_out), QStringList {"f.bin"});
@@ -574,6 +578,53 @@ TEST_F(ReaderTest, CorruptEntriesFailWithoutLeavingFiles)
     ASSERT_TRUE(unzip.OpenMemory(good.bytes));
     EXPECT_EQ(unzip.UnzipItem(0, m_out + "/f.bin"), 0);
     EXPECT_EQ(ReadFile(m_out + "/f.bin"), data);
+}
+
+// A deflate stream that yields more than the declared size is cut at that size; the CRC-32
+// over the bytes kept decides.
+TEST_F(ReaderTest, OutputStopsAtTheDeclaredSize)
+{
+    const QByteArray data = RandomBytes(40000, 7) + TextBytes(40000);
+    const QByteArray zeros(4 << 20, '\0');
+    const struct
+    {
+        const char *row;
+        QByteArray stream; // inflates to this
+        uint32_t size;
+    } rows[] = {
+        {"cut inside the first piece", data, 1000},
+        {"cut on a piece boundary", data, 2 * kBufferSize},
+        {"cut inside a later piece", data, 40000},
+        {"declared empty", data, 0},
+        {"bomb cut to its declared size", zeros, 1000},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.row);
+        const QByteArray kept = row.stream.left(row.size);
+        RawEntry e {"f.bin", QByteArray()};
+        e.payload = RawDeflate(row.stream);
+        e.size = row.size;
+        // The CRC-32 of the kept bytes accepts the entry, the one of the whole stream refuses it.
+        for (const bool crcOfKept : {true, false}) {
+            e.crc = Crc(crcOfKept ? kept : row.stream);
+            const int expected = crcOfKept ? 0 : 0x5000000;
+            const QString path = m_out + "/f.bin";
+            CUbUnzip unzip;
+            ASSERT_TRUE(unzip.OpenMemory(BuildArchive({e}).bytes));
+            EXPECT_EQ(unzip.UnzipItem(0, path), expected) << crcOfKept;
+            EXPECT_EQ(QFileInfo::exists(path), crcOfKept);
+            EXPECT_EQ(ReadFile(path), crcOfKept ? kept : QByteArray());
+            QByteArray sunk;
+            EXPECT_EQ(unzip.ExtractToSink(0,
+                                          [&sunk](const char *d, int n) {
+                                              sunk.append(d, n);
+                                              return true;
+                                          }),
+                      expected);
+            EXPECT_EQ(sunk, kept); // never more than declared, whatever the verdict
+            QFile::remove(path);
+        }
+    }
 }
 
 TEST_F(ReaderTest, TruncatedDownloads)

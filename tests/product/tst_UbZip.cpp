@@ -352,13 +352,14 @@ for info in z.infolist():
                 = QCryptographicHash::hash(members[i].content, QCryptographicHash::Sha256).toHex();
             // Names without bit 11 are decoded as code page 437 by zipfile; compare bytes.
             const QByteArray line = lines[qsizetype(i)];
-            EXPECT_TRUE(
-                line.endsWith(" " + QByteArray::number(members[i].content.size()) + " " + hash))
+            EXPECT_TRUE(line.endsWith(
+                QByteArray(" " + QByteArray::number(members[i].content.size()) + " " + hash)))
                 << line.toStdString();
             const bool stored = members[i].name.endsWith(QLatin1String(".zip"));
             EXPECT_TRUE(line.contains(stored ? " 0 " : " 8 ")) << line.toStdString();
             if (expectedName.toUtf8() == expectedName.toLatin1()) {
-                EXPECT_TRUE(line.startsWith(expectedName.toUtf8() + " ")) << line.toStdString();
+                EXPECT_TRUE(line.startsWith(QByteArray(expectedName.toUtf8() + " ")))
+                    << line.toStdString();
             }
         }
     }

@@ -4,7 +4,6 @@
 #include "XmlNodes.h"
 #include "helper_QtPrint.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -294,8 +293,9 @@ TEST(XmlDocument, OpenDetectsTheFileEncoding)
     EXPECT_EQ(decoded.GetRoot()->GetString(), korean) << "decoded text ignores the declaration";
 }
 
-// Documents made to hurt the reader: each must give false quickly, without reading anything
-// it points at, expanding anything, or running out of stack.
+// Documents made to hurt the reader: each must give false without reading anything it points
+// at, expanding anything, or running out of stack (a reader that expands the laughs runs out of
+// memory or into the run's time limit long before it could answer).
 TEST(XmlDocument, HostileDocumentsAreRefused)
 {
     QTemporaryDir dir;
@@ -315,7 +315,7 @@ TEST(XmlDocument, HostileDocumentsAreRefused)
         + secret.toUtf8() + "\">]><r>&x;</r>";
     const QByteArray externalDtd
         = "<?xml version=\"1.0\"?><!DOCTYPE r SYSTEM \"" + secret.toUtf8() + "\"><r>&x;</r>";
-    auto nested = [](int depth) {
+    auto nested = [](int depth) -> QByteArray {
         return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
     };
 
@@ -345,8 +345,6 @@ TEST(XmlDocument, HostileDocumentsAreRefused)
         {"nul byte", QByteArray("<r>a\0b</r>", 10)},
     };
     for (const Row &row : rows) {
-        QElapsedTimer timer;
-        timer.start();
         CXmlDocument fromBytes;
         EXPECT_FALSE(fromBytes.LoadBytes(row.bytes)) << row.name;
         EXPECT_TRUE(fromBytes.GetRoot()->IsNull()) << row.name;
@@ -357,7 +355,6 @@ TEST(XmlDocument, HostileDocumentsAreRefused)
         if (!row.badEncoding) {
             EXPECT_FALSE(fromText.LoadXml(QString::fromUtf8(row.bytes))) << row.name;
         }
-        EXPECT_LT(timer.elapsed(), 5000) << row.name;
     }
 
     CXmlDocument deepest;

@@ -5,13 +5,13 @@
 
 #include "LocalServiceServer.h"
 #include "LoopbackServer.h"
+#include "ServerGate.h"
 
 #include <QByteArray>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <chrono>
 #include <httplib.h>
 #include <memory>
 #include <mutex>
@@ -49,6 +49,7 @@ public:
     void Stop()
     {
         m_stop = true;
+        m_hold.Open();
         if (m_thread.joinable())
             m_thread.join();
         if (m_listen >= 0)
@@ -61,8 +62,12 @@ public:
         m_answer = body;
         m_status = status;
     }
-    // Holds each answer back this long after the request has arrived.
-    void DelayAnswer(int milliseconds) { m_delayMs = milliseconds; }
+    // Holds each answer back once the request has arrived, until Stop; a client still waiting
+    // after ServerGate::kLimit gets its answer then, and HoldRanOut tells.
+    void HoldAnswers() { m_holding = true; }
+    bool HoldRanOut() const { return m_hold.RanOut(); }
+    // Answers sent so far.
+    int AnswersSent() const { return m_answers.load(); }
     // Head (request line and headers, up to the blank line) and body of the last request.
     QByteArray Head()
     {
@@ -137,18 +142,21 @@ private:
             answer = m_answer;
             status = m_status;
         }
-        for (int waited = 0; waited < m_delayMs && !m_stop; waited += 10)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (m_holding && m_hold.Hold())
+            return; // stopped while holding: the client gets no answer
         const QByteArray reply = "HTTP/1.1 " + QByteArray::number(status)
             + " X\r\nContent-Type: text/xml\r\nConnection: close\r\nContent-Length: "
             + QByteArray::number(answer.size()) + "\r\n\r\n" + answer;
         ::send(fd, reply.constData(), static_cast<size_t>(reply.size()), MSG_NOSIGNAL);
+        ++m_answers;
     }
 
     int m_listen = -1;
     int m_port = -1;
     std::atomic<bool> m_stop {false};
-    std::atomic<int> m_delayMs {0};
+    std::atomic<bool> m_holding {false};
+    std::atomic<int> m_answers {0};
+    ServerGate m_hold;
     std::thread m_thread;
     std::mutex m_mutex;
     QByteArray m_answer;

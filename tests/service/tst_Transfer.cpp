@@ -2,6 +2,7 @@
 #include "ImageFiles.h"
 #include "PackageFlows.h"
 #include "Product.h"
+#include "ServerGate.h"
 #include "ServiceKey.h"
 #include "ServiceUrls.h"
 #include "TestServers.h"
@@ -12,14 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <string>
@@ -81,16 +80,14 @@ protected:
             res.status = 404;
             res.set_content("0123456789 not here", "text/plain");
         });
-        // A megabyte announced, then a kilobyte every 20 ms.
+        // A megabyte announced, two kilobytes sent, and the rest held back until the test ends.
         s.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content_provider(1024 * 1024, "application/zip",
                                      [this](size_t offset, size_t length, httplib::DataSink &sink) {
-                                         if (stopping)
+                                         if (offset >= 2048 && hold.Hold())
                                              return false;
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                          const std::string chunk(std::min<size_t>(1024, length),
                                                                  'x');
-                                         (void)offset;
                                          return sink.write(chunk.data(), chunk.size());
                                      });
         });
@@ -98,15 +95,15 @@ protected:
     }
     void TearDown() override
     {
-        stopping = true;
+        hold.Open();
         server.Stop();
     }
 
     QString Url(const char *path) const { return server.Host() + QLatin1String(path); }
 
     QTemporaryDir dir;
+    ServerGate hold; // outlives the server, whose handlers may be holding in it
     LoopbackServer server;
-    std::atomic<bool> stopping {false};
 };
 
 TEST_F(Downloads, ContentLengthDecides)
@@ -144,18 +141,18 @@ TEST_F(Downloads, ContentLengthDecides)
     }
 }
 
-TEST_F(Downloads, CancelStopsQuicklyAndPostsNoEnd)
+TEST_F(Downloads, CancelStopsAWaitingTransferAndPostsNoEnd)
 {
     const QString local = dir.filePath(QStringLiteral("item.dat"));
     CDnThread worker;
     QSignalSpy spy(&worker, &CDnThread::Progress);
     ASSERT_TRUE(worker.StartDownload(Url("/slow"), local));
     QTRY_VERIFY_WITH_TIMEOUT(worker.Received() >= 2048, 10000);
-    QElapsedTimer timer;
-    timer.start();
     worker.Cancel();
     worker.Wait();
-    EXPECT_LT(timer.elapsed(), 2000);
+    // The worker stopped on the cancel while the server still held the rest back; a worker
+    // that waits for the network instead only ends when the hold runs out.
+    EXPECT_FALSE(hold.RanOut());
     const qint32 received = worker.Received();
     QCoreApplication::processEvents();
     for (const auto &[code, param] : Notifications(spy))
@@ -234,7 +231,8 @@ TEST_F(Uploads, BodyIsByteExactAndSentInFourKilobytePieces)
          {"\r\nContent-Type: multipart/form-data; boundary=---------------------------7d16d3Ubrik",
           "\r\nAccept-Language: ko", "\r\nUser-Agent: HttpFileUp"})
         EXPECT_TRUE(head.contains(line)) << line;
-    EXPECT_TRUE(head.contains("\r\nContent-Length: " + QByteArray::number(expected.size())));
+    EXPECT_TRUE(
+        head.contains(QByteArray("\r\nContent-Length: " + QByteArray::number(expected.size()))));
 
     // A refusing status is a failure even with an answer.
     server.Answer("<r><Result>Success</Result></r>", 500);

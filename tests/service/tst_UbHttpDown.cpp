@@ -1,7 +1,6 @@
 #include "LoopbackServer.h"
+#include "ServerGate.h"
 #include "UbHttpDown.h"
-
-#include <QElapsedTimer>
 
 #include <atomic>
 #include <chrono>
@@ -113,23 +112,32 @@ protected:
                                                  return sink.write(piece.data(), piece.size());
                                              });
         });
-        // One piece, then nothing for a long time.
+        // One piece, then nothing until the test ends; a client still there when the hold runs
+        // out gets a second piece and the end.
         s.Get("/stall", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_chunked_content_provider(
-                "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
-                    if (offset == 0) {
-                        const std::string piece(100, 's');
-                        return sink.write(piece.data(), piece.size());
-                    }
-                    for (int i = 0; i < 100 && !stopStall; ++i)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    return false;
-                });
+            res.set_chunked_content_provider("application/octet-stream",
+                                             [this](size_t offset, httplib::DataSink &sink) {
+                                                 if (offset == 0) {
+                                                     const std::string piece(100, 's');
+                                                     return sink.write(piece.data(), piece.size());
+                                                 }
+                                                 if (stall.Hold())
+                                                     return false;
+                                                 const std::string piece(100, 't');
+                                                 sink.write(piece.data(), piece.size());
+                                                 sink.done();
+                                                 return true;
+                                             });
         });
-        // One byte every 100 ms for as long as the client listens: never a stall.
+        // One byte every 100 ms, fifty in all: never a stall, and complete only for a client
+        // without a deadline. The pause between bytes is what this route is for.
         s.Get("/trickle", [this](const httplib::Request &, httplib::Response &res) {
             res.set_chunked_content_provider(
-                "application/octet-stream", [this](size_t, httplib::DataSink &sink) {
+                "application/octet-stream", [this](size_t offset, httplib::DataSink &sink) {
+                    if (offset >= 50) {
+                        sink.done();
+                        return true;
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                     return !stopStall && sink.write("t", 1);
                 });
@@ -149,9 +157,14 @@ protected:
         ASSERT_TRUE(http.Start());
     }
 
-    void TearDown() override { stopStall = true; }
+    void TearDown() override
+    {
+        stopStall = true;
+        stall.Open();
+    }
 
     std::atomic<bool> stopStall {false};
+    ServerGate stall; // outlives the server, whose handlers may be holding in it
     LoopbackServer http;
 };
 
@@ -313,10 +326,18 @@ public:
     ChunkDown()
         : CUbHttpDown("VmEditor")
     { }
+    ~ChunkDown() override
+    {
+        if (canceller.joinable())
+            canceller.join();
+    }
     int calls = 0;
     int cancelAt = -1;
+    // From another thread, started at that chunk: the cancel lands while the read goes on.
+    int cancelFromThreadAt = -1;
     QByteArray received;
     qint32 lastTotal = 0;
+    std::thread canceller;
 
 protected:
     bool OnData(qint32, qint32 total, const char *chunk, qint32 size) override
@@ -326,6 +347,8 @@ protected:
         received.append(chunk, size);
         if (calls == cancelAt)
             SetCancel(true);
+        if (calls == cancelFromThreadAt)
+            canceller = std::thread([this] { SetCancel(true); });
         return true;
     }
 };
@@ -355,16 +378,12 @@ TEST_F(HttpDownTest, CancelStopsWithinOneChunk)
 TEST_F(HttpDownTest, CancelFromAnotherThreadEndsAStalledRead)
 {
     ChunkDown down;
+    down.cancelFromThreadAt = 1;
     ASSERT_TRUE(down.OpenUrl(http.Url("/stall"), true));
-    QElapsedTimer timer;
-    timer.start();
-    std::thread canceller([&down] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        down.SetCancel(true);
-    });
     EXPECT_FALSE(down.ReadChunks(1024));
-    canceller.join();
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Ended on the cancel while the server still held the rest back: a read that waits for
+    // the network instead gets the second piece when the hold runs out.
+    EXPECT_FALSE(stall.RanOut());
     EXPECT_EQ(down.received, QByteArray(100, 's'));
 }
 
@@ -372,12 +391,10 @@ TEST_F(HttpDownTest, DeadlineEndsATricklingAnswer)
 {
     CUbHttpDown down("VmEditor");
     down.SetDeadline(800);
-    QElapsedTimer timer;
-    timer.start();
     const bool opened = down.OpenUrl(http.Url("/trickle"), true);
+    // The whole answer takes five seconds to trickle in: only the deadline makes this fail.
     const bool read = opened && bool(down.ReadAll(10240, 10240, false, 1024));
     EXPECT_FALSE(read);
-    EXPECT_LT(timer.elapsed(), 5000);
 }
 
 TEST_F(HttpDownTest, NewRequestReplacesAnUnreadOne)

@@ -1,11 +1,11 @@
 // The client checks a TLS server's certificate and name; the editor sends its service key in
 // queries, so an unverified connection would hand it to anyone on the path.
+#include "LoopbackServer.h"
 #include "UbHttpDown.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
@@ -45,9 +45,7 @@ public:
         if (port <= 0)
             return false;
         thread = std::thread([this] { server->listen_after_bind(); });
-        for (int i = 0; i < 200 && !server->is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return server->is_running();
+        return WaitUntilRunning(*server);
     }
     ~TlsServer()
     {

@@ -1,5 +1,8 @@
 #include "UbIniFileEx.h"
 
+#include <QByteArray>
+#include <QString>
+
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -107,7 +110,8 @@ TEST(IniFileEx, OverLongLinesAreCutAtTheLineBuffer)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        QByteArray text = "[S]\nk=" + QByteArray(row.valueLength, 'x') + row.lineEnd + "j=1\n";
+        const QByteArray text
+            = QByteArray("[S]\nk=") + QByteArray(row.valueLength, 'x') + row.lineEnd + "j=1\n";
         CUbIniFileEx ini;
         ini.Parse(text);
         const std::optional<QByteArray> value = ini.GetValue("S", "k");
@@ -120,7 +124,7 @@ TEST(IniFileEx, OverLongLinesAreCutAtTheLineBuffer)
 TEST(IniFileEx, ManyEqualsSignsDoNotOverrun)
 {
     CUbIniFileEx ini;
-    ini.Parse("[S]\n" + QByteArray(4000, '=') + "\nk=v\n");
+    ini.Parse(QByteArray(QByteArray("[S]\n") + QByteArray(4000, '=') + "\nk=v\n"));
     EXPECT_EQ(ini.GetValue("S", "k"), QByteArray("v"));
     ini.Parse(static_cast<const char *>(nullptr));
     EXPECT_TRUE(ini.Sections().empty());

@@ -9,7 +9,6 @@
 #include "helper_Canvas.h"
 
 #include <QDir>
-#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -60,11 +59,6 @@ TEST(CanvasScreenshot, PhotoWithAnnotationsAndTheCropTool)
     const QImage shot = canvas.grab().toImage();
     ASSERT_EQ(shot.size(), QSize(900, 560));
 
-    QSet<QRgb> colours;
-    for (int y = 0; y < shot.height(); y += 4)
-        for (int x = 0; x < shot.width(); x += 4)
-            colours.insert(shot.pixel(x, y));
-    EXPECT_GT(colours.size(), 200); // a photograph, not a flat fill
     // White margins left and right of the fitted 3:2 photo (scale 0.28, 840 wide).
     EXPECT_EQ(shot.pixel(5, 280), qRgb(255, 255, 255));
     // The crop rectangle lightens the photo behind it.

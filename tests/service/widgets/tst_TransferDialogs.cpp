@@ -2,9 +2,9 @@
 #include "DnThread.h"
 #include "FileDownloadDlg.h"
 #include "FileUploadDlg.h"
+#include "ServerGate.h"
 #include "UbImgButton.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -12,7 +12,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -46,12 +45,12 @@ protected:
         s.Get("/nine", [](const httplib::Request &, httplib::Response &res) {
             res.set_content("123456789", "application/zip");
         });
+        // A megabyte announced, two kilobytes sent, and the rest held back until the test ends.
         s.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
             res.set_content_provider(1024 * 1024, "application/zip",
-                                     [this](size_t, size_t length, httplib::DataSink &sink) {
-                                         if (stopping)
+                                     [this](size_t offset, size_t length, httplib::DataSink &sink) {
+                                         if (offset >= 2048 && hold.Hold())
                                              return false;
-                                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
                                          const std::string chunk(std::min<size_t>(1024, length),
                                                                  'x');
                                          return sink.write(chunk.data(), chunk.size());
@@ -72,15 +71,15 @@ protected:
     }
     void TearDown() override
     {
-        stopping = true;
+        hold.Open();
         server.Stop();
     }
 
     QString Url(const char *path) const { return server.Host() + QLatin1String(path); }
 
     QTemporaryDir dir;
+    ServerGate hold; // outlives the server, whose handlers may be holding in it
     LoopbackServer server;
-    std::atomic<bool> stopping {false};
     std::string uploadAnswer;
     QString upFile;
 };
@@ -128,18 +127,18 @@ TEST_F(TransferDialogs, CancelDuringADownloadEndsAtOnceWithoutMessage)
     QTRY_VERIFY_WITH_TIMEOUT(dialog.ProgressBar()->value() >= 2048, 10000);
     EXPECT_EQ(dialog.ProgressBar()->maximum(), 1024 * 1024);
 
-    QElapsedTimer timer;
-    timer.start();
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-    EXPECT_LT(timer.elapsed(), 2000);
+    // Closed by the click, the worker stopped while the server still held the rest back.
     ASSERT_EQ(finished.count(), 1);
+    EXPECT_FALSE(hold.RanOut());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(dialog.IsCancelled());
     EXPECT_TRUE(dialog.errorText.isEmpty());
     EXPECT_EQ(dialog.Worker(), nullptr);
-    // Whatever the worker had queued is not acted on.
+    // Whatever the worker had queued is not acted on; its thread has ended, so all of it is
+    // among the posted events by now.
     const int before = static_cast<int>(notified.count());
-    QTest::qWait(100);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(notified.count(), before);
     EXPECT_EQ(Count(notified, 2), 0);
 }
@@ -152,7 +151,7 @@ TEST_F(TransferDialogs, DownloadThatCannotStartWaitsForCancel)
     QSignalSpy finished(&dialog, &QDialog::finished);
     dialog.open();
     EXPECT_FALSE(dialog.WorkerStarted());
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents(); // a close it had queued for itself would run here
     EXPECT_EQ(finished.count(), 0);
     EXPECT_TRUE(dialog.isVisible());
     dialog.reject(); // what Escape and the close cross do
@@ -206,7 +205,7 @@ TEST_F(TransferDialogs, UploadOutcomes)
 TEST_F(TransferDialogs, CancelWhileTheServiceHoldsItsAnswerBack)
 {
     RawCaptureServer slow;
-    slow.DelayAnswer(20000);
+    slow.HoldAnswers();
     ASSERT_TRUE(slow.Start());
     CFileUploadDlg dialog;
     dialog.url = slow.Host() + QStringLiteral("/CommonProductUploadAction.uvm");
@@ -217,15 +216,15 @@ TEST_F(TransferDialogs, CancelWhileTheServiceHoldsItsAnswerBack)
     QTRY_COMPARE_WITH_TIMEOUT(Count(notified, 1), 3, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(slow.Body().size() > 10000, 10000);
 
-    QElapsedTimer timer;
-    timer.start();
     QTest::mouseClick(dialog.CancelButton(), Qt::LeftButton);
-    EXPECT_LT(timer.elapsed(), 2500);
+    // Closed by the click, before the service answered.
     ASSERT_EQ(finished.count(), 1);
+    EXPECT_EQ(slow.AnswersSent(), 0);
+    EXPECT_FALSE(slow.HoldRanOut());
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     EXPECT_TRUE(dialog.errorText.isEmpty());
     EXPECT_EQ(dialog.uploadResult.success, 0);
-    QTest::qWait(50);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(Count(notified, 2), 0);
 }
 

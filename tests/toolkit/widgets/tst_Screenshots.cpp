@@ -1,5 +1,7 @@
 // Renders a popup with buttons and the two slider kinds the way a user sees them, and keeps the
-// pictures: in the build folder always, and in $VM_SCREENSHOT_DIR when that is set.
+// pictures: in the build folder always, and in $VM_SCREENSHOT_DIR when that is set. For looking,
+// not for asserting pixels: what the pieces draw is checked in tst_Dialogs, tst_ImgButton and
+// tst_Sliders.
 #include "Skin.h"
 #include "UbImgButton.h"
 #include "UbSliderCtrl.h"
@@ -26,15 +28,6 @@ void Keep(const QImage &image, const QString &name)
     }
 }
 
-int DistinctColours(const QImage &image)
-{
-    QSet<QRgb> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3)
-            colours.insert(image.pixel(x, y));
-    return colours.size();
-}
-
 TEST(Screenshots, PopupWithButtons)
 {
     CVmPopupDialog popup(158);
@@ -56,7 +49,6 @@ TEST(Screenshots, PopupWithButtons)
     ASSERT_TRUE(ShowAndWait(&popup));
     const QImage shot = popup.grab().toImage();
     EXPECT_EQ(shot.size(), QSize(400, 300));
-    EXPECT_GT(DistinctColours(shot), 20);
     Keep(shot, QStringLiteral("popup.png"));
 }
 
@@ -84,7 +76,6 @@ TEST(Screenshots, Sliders)
     percent->setGeometry(105, 58, 60, 19);
     ASSERT_TRUE(ShowAndWait(&panel));
     const QImage shot = panel.grab().toImage();
-    EXPECT_GT(DistinctColours(shot), 8);
     Keep(shot, QStringLiteral("sliders.png"));
 }
 

@@ -1,5 +1,6 @@
 // Bitmap sliders with real mouse events: geometry, click-to-position, drags and the queued
-// notifications, and the zoom slider's factor mapping.
+// notifications, and the zoom slider's factor mapping. Notifications are queued calls, so
+// delivering the posted events shows every one the slider sent, with no waiting.
 #include "Skin.h"
 #include "UbSliderCtrl.h"
 #include "ZoomSliderCtrl.h"
@@ -74,7 +75,8 @@ TEST_F(Slider, ClickOnTheTrackMovesThereAndPostsOnlyTwo)
     EXPECT_EQ(slider->GetPos(), -100);
     // Posted, not sent: the listener hears of it once the event loop runs.
     EXPECT_TRUE(codes.isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return codes.size() == 1; }));
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(codes.size(), 1);
     EXPECT_EQ(codes, QList<int> {CUbSliderCtrl::kNotifyFinished});
     EXPECT_EQ(ids, QList<int> {kId});
 
@@ -83,7 +85,7 @@ TEST_F(Slider, ClickOnTheTrackMovesThereAndPostsOnlyTwo)
     ASSERT_TRUE(WaitFor([&] { return codes.size() == 2; }));
     // A click that lands on the current position changes nothing and posts nothing.
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(235, 8));
-    QTest::qWait(30);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(codes.size(), 2);
 }
 
@@ -97,7 +99,7 @@ TEST_F(Slider, DragPostsOneAtEveryChangeThenOneTwo)
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(175, 8));
     EXPECT_FALSE(slider->IsDragging());
     ASSERT_TRUE(WaitFor([&] { return codes.size() == 4; }));
-    QTest::qWait(30);
+    QCoreApplication::sendPostedEvents(); // a fifth would be queued by now
     EXPECT_EQ(codes, (QList<int> {1, 1, 1, 2}));
     EXPECT_EQ(ids, (QList<int> {kId, kId, kId, kId}));
     EXPECT_EQ(slider->GetPos(), slider->PositionForX(175));
@@ -110,7 +112,7 @@ TEST_F(Slider, ADragBackToTheStartPostsNothingFinished)
     QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(118, 8));
     QTest::mouseMove(slider, QPoint(119, 8)); // the same position: no change
     QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(119, 8));
-    QTest::qWait(30);
+    QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(codes.isEmpty());
 }
 
@@ -118,7 +120,7 @@ TEST_F(Slider, NoMessageNoNotifications)
 {
     slider->SetNotifyMessage(0);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(7, 8));
-    QTest::qWait(30);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(slider->GetPos(), -100);
     EXPECT_TRUE(codes.isEmpty());
 }

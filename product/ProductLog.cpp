@@ -1,0 +1,3 @@
+#include "ProductLog.h"
+
+Q_LOGGING_CATEGORY(lcProduct, "vm.product", QtWarningMsg)
