@@ -8,6 +8,8 @@
 #include "PhotoImport.h"
 #include "PrimaryScreen.h"
 #include "ProductFlows.h"
+#include "PropCommentDlg.h"
+#include "ProperityDlg.h"
 #include "Skin.h"
 #include "SkinArt.h"
 #include "UbImgButton.h"
@@ -140,6 +142,9 @@ CMainDlg::~CMainDlg()
     // is no longer whole.
     if (m_sheet)
         m_sheet->disconnect(this);
+    // The panels watch the canvas; they go before it does.
+    delete m_commentPanel;
+    delete m_properties;
     delete m_colourPopup;
 }
 
@@ -508,15 +513,57 @@ void CMainDlg::EditComment(CDrComment *comment)
     if (!comment || comment != m_canvas->GetSelection())
         return;
     QString text = comment->Text();
-    bool accepted = false;
-    if (m_seams.editCommentText) {
-        accepted = m_seams.editCommentText(this, text);
-    } else {
-        text = QInputDialog::getMultiLineText(this, QString::fromUtf8("코멘트"), QString(), text,
-                                              &accepted);
+    if (!m_seams.editCommentText) {
+        ShowCommentPanel(comment);
+        return;
     }
-    if (accepted)
+    if (m_seams.editCommentText(this, text))
         SetCommentText(comment, text);
+}
+
+void CMainDlg::ShowCommentPanel(CDrComment *comment)
+{
+    if (!m_commentPanel) {
+        m_commentPanel = new CPropCommentDlg(this);
+        m_commentPanel->SetCanvas(m_canvas);
+        // The panel checks the comment is still on the canvas before it says anything.
+        connect(
+            m_commentPanel, &CPropCommentDlg::textApplied, this,
+            [this](CDrComment *target, const QString &text) { SetCommentText(target, text); },
+            Qt::QueuedConnection);
+        connect(
+            m_commentPanel, &CPropCommentDlg::deleteRequested, this,
+            [this](CDrComment *target) {
+                if (target && target == m_canvas->GetSelection())
+                    m_canvas->DeleteSelection();
+            },
+            Qt::QueuedConnection);
+    }
+    const QRect balloon = comment->GetBalloonRect(m_canvas->GetView()).ToQRect();
+    m_commentPanel->Edit(comment, QRect(m_canvas->mapToGlobal(balloon.topLeft()), balloon.size()));
+}
+
+void CMainDlg::ShowProperties()
+{
+    if (!m_properties) {
+        m_properties = new CProperityDlg(this);
+        m_properties->SetCanvas(m_canvas);
+        // Restyling an annotation is an edit of the product like any other.
+        connect(m_properties, &CProperityDlg::styleApplied, this, &CMainDlg::NoteEdit);
+        connect(m_properties, &CProperityDlg::colourPreview, this, &CMainDlg::PreviewColour);
+        connect(m_properties, &CProperityDlg::colourChanged, this, &CMainDlg::SetColour);
+    }
+    m_properties->SetColourValues(m_canvas->GetBrightness(), m_canvas->GetContrast());
+    m_properties->ShowSelection(m_canvas->GetSelection());
+    m_properties->EnsureInitialised();
+    if (!m_properties->isVisible()) {
+        // Beside the work area's right edge, where it covers the least of the photograph.
+        const QRect area = m_canvas->geometry();
+        m_properties->move(
+            mapToGlobal(QPoint(area.right() - m_properties->width() - 10, area.top() + 10)));
+    }
+    m_properties->show();
+    m_properties->raise();
 }
 
 bool CMainDlg::SetCommentText(CDrComment *comment, const QString &text)
@@ -538,6 +585,7 @@ void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
         m_canvas->AddTextBox(m_canvas->TextBoxProps);
     });
     menu.addAction(QString::fromUtf8("코멘트"), this, [this] { RunCommand(CmdText); });
+    menu.addAction(QString::fromUtf8("속성"), this, &CMainDlg::ShowProperties);
     QAction *remove
         = menu.addAction(QString::fromUtf8("삭제"), this, [this] { m_canvas->DeleteSelection(); });
     remove->setEnabled(m_canvas->GetSelection() != nullptr);
@@ -1002,6 +1050,10 @@ void CMainDlg::SheetResult(int code, int value)
         break;
     case ResultHidePropertyPanel:
     case ResultCloseComment:
+        if (code == ResultHidePropertyPanel && m_properties)
+            m_properties->hide();
+        if (code == ResultCloseComment && m_commentPanel)
+            m_commentPanel->hide();
         emit popupCloseRequested(code);
         break;
     default:

@@ -16,6 +16,8 @@ class CDrComment;
 class CProductFlows;
 class CDrObject;
 class CEffectDlg;
+class CPropCommentDlg;
+class CProperityDlg;
 class CUbImgButton;
 class CVmEditCtrl;
 class CVmThumbnailCtrl;
@@ -182,6 +184,8 @@ private:
     void ToggleCrop();
     void NewComment();
     void EditComment(CDrComment *comment);
+    void ShowCommentPanel(CDrComment *comment);
+    void ShowProperties();
     void ShowCanvasMenu(const QPoint &globalPos);
     void Logout();
     void OnCanvasEdited(int kind);
@@ -207,6 +211,8 @@ private:
     QPointer<CVmSheetDlg> m_sheet;
     SheetKind m_sheetKind = SheetNone;
     CEffectDlg *m_colourPopup = nullptr;
+    CProperityDlg *m_properties = nullptr;
+    CPropCommentDlg *m_commentPanel = nullptr;
     // The colour popup's Cancel puts back the modified flag it found when it opened.
     bool m_modifiedWhenColourOpened = false;
     quint64 m_editsWhenColourOpened = 0;

@@ -4,6 +4,7 @@
 #include "MainDlg.h"
 #include "SheetCardMeasureDlg.h"
 #include "SheetMeasureDlg.h"
+#include "SheetThumbOrderDlg.h"
 
 #include <QPointer>
 
@@ -25,6 +26,8 @@ CVmSheetDlg *CMainSheets::Create(int sheetKind, CMainDlg &window)
         return CreateMeasureSheet(window);
     case CMainDlg::SheetCalibration:
         return CreateCalibrationSheet(window);
+    case CMainDlg::SheetImageOrder:
+        return CreateImageOrderSheet(window);
     default:
         return nullptr;
     }
@@ -79,6 +82,33 @@ CVmSheetDlg *CMainSheets::CreateCalibrationSheet(CMainDlg &window)
             if (confirmed && guard)
                 window.SetCalibration(guard->Calibration());
             window.SheetResult(CMainDlg::ResultCalibrationClosed, confirmed ? 1 : 0);
+        },
+        Qt::QueuedConnection);
+    return sheet;
+}
+
+CVmSheetDlg *CMainSheets::CreateImageOrderSheet(CMainDlg &window)
+{
+    // The preview reads the working files: an unsaved crop or colour change goes there first.
+    // Should that fail (the window has said so), the new order could not be applied either.
+    if (!window.WriteBack(CMainDlg::WriteBackForSwitch))
+        return nullptr;
+    const CProduct &product = window.Product();
+    std::vector<CThumb> thumbs;
+    QStringList paths;
+    for (int i = 0; i < product.Count(); ++i) {
+        const CImgFile *photo = product.PhotoAt(i);
+        thumbs.emplace_back(photo->thumbnail, CProduct::IsMeasured(*photo), i);
+        paths.append(photo->workingPath);
+    }
+    auto *sheet = new CSheetThumbOrderDlg(std::move(thumbs), paths, &window);
+    QPointer<CSheetThumbOrderDlg> guard(sheet);
+    QObject::connect(
+        sheet, &CSheetThumbOrderDlg::closed, &window,
+        [&window, guard](bool confirmed) {
+            if (confirmed && guard)
+                window.ApplyOrder(guard->Order());
+            window.SheetResult(CMainDlg::ResultImageOrderClosed, confirmed ? 1 : 0);
         },
         Qt::QueuedConnection);
     return sheet;

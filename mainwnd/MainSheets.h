@@ -26,4 +26,5 @@ public:
 private:
     static CVmSheetDlg *CreateMeasureSheet(CMainDlg &window);
     static CVmSheetDlg *CreateCalibrationSheet(CMainDlg &window);
+    static CVmSheetDlg *CreateImageOrderSheet(CMainDlg &window);
 };

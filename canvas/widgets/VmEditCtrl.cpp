@@ -588,6 +588,26 @@ void CVmEditCtrl::Select(CDrObject *object)
         Edited(EditAnnotationRemoved);
 }
 
+bool CVmEditCtrl::ApplyLineStyle(const CLinePropInfo &style)
+{
+    LineProps.CopyFrom(style);
+    if (!Selection || Selection->GetType() != style.GetType())
+        return false;
+    Selection->SetProperties(style);
+    update();
+    return true;
+}
+
+bool CVmEditCtrl::ApplyTextBoxStyle(const CTextBoxPropInfo &style)
+{
+    TextBoxProps.CopyFrom(style);
+    if (!Selection || Selection->GetType() != style.GetType())
+        return false;
+    Selection->SetProperties(style);
+    update();
+    return true;
+}
+
 void CVmEditCtrl::DeleteSelection()
 {
     CDrObject *object = Selection;

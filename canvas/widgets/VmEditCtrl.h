@@ -127,6 +127,11 @@ public:
     // does not hold the comment.
     bool SetCommentText(CDrComment *comment, const QString &text);
     void Select(CDrObject *object);
+    // A style from the properties window: restyles the selection when it is of the style's kind
+    // and becomes the style of the next new object of that kind. True when the selection was
+    // restyled. Not reported through contentEdited: the properties window reports it.
+    bool ApplyLineStyle(const CLinePropInfo &style);
+    bool ApplyTextBoxStyle(const CTextBoxPropInfo &style);
 
     // The cursors the main window supplies (skin cursors 249 and 251).
     void SetPanCursor(const QCursor &cursor) { m_panCursor = cursor; }

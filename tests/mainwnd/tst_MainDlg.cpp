@@ -5,6 +5,7 @@
 #include "MainDlg.h"
 #include "MainLayout.h"
 #include "MeasureSizeDlg.h"
+#include "PropCommentDlg.h"
 #include "SheetCardMeasureDlg.h"
 #include "SheetMeasureDlg.h"
 #include "UbImgButton.h"
@@ -22,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QUrl>
 
 #include <cmath>
@@ -495,6 +497,22 @@ TEST_F(MainWindow, CalibrationSheetTakesTheCardAsItStands)
     EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliY, expected.PixelPerMilliY);
     EXPECT_EQ(saved, window->Calibration());
     EXPECT_EQ(saved.ScreenName, window->screen()->name());
+}
+
+TEST_F(MainWindow, CommentPanelEditsTheNewCommentThroughTheWindow)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    Save();
+    window->RunCommand(CmdText);
+    auto *panel = window->findChild<CPropCommentDlg *>();
+    ASSERT_NE(panel, nullptr);
+    QTRY_VERIFY(panel->isVisible());
+    auto *comment = dynamic_cast<CDrComment *>(Canvas()->GetSelection());
+    ASSERT_NE(comment, nullptr);
+    panel->Editor()->setPlainText(QStringLiteral("scratch\nleft corner"));
+    QTest::mouseClick(panel->ApplyButton(), Qt::LeftButton);
+    QTRY_COMPARE(comment->Text(), QStringLiteral("scratch\r\nleft corner"));
+    EXPECT_TRUE(window->IsModified());
 }
 
 TEST_F(MainWindow, DroppedImageFilesAreAdded)
