@@ -12,6 +12,7 @@
 #include "helper_ServiceFixture.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QPainter>
 #include <QTest>
 #include <QUrl>
@@ -179,6 +180,31 @@ TEST_F(ProductFlows, SavedProductOpensEqualInAFreshEditorAndPreviews)
     EXPECT_EQ(read.publication.key1, QStringLiteral("k1"));
     EXPECT_EQ(second->CurrentPhoto(), 0);
     EXPECT_FALSE(second->IsModified());
+}
+
+TEST_F(ProductFlows, ANewOrderIsThePackagesOrder)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"), QSize(640, 480)),
+                                     MakePhoto(QStringLiteral("b.jpg"), QSize(500, 700)),
+                                     MakePhoto(QStringLiteral("c.jpg"), QSize(300, 300))}),
+              3);
+    ASSERT_TRUE(window->ApplyOrder({2, 0, 1}));
+    window->RunCommand(CmdSave);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    session.tempFolder = work.filePath(QStringLiteral("second/__temp__"));
+    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
+    ASSERT_TRUE(QDir().mkpath(session.downFolder));
+    auto second = MakeWindow();
+    chosen.itemId = window->Product().header.itemId;
+    second->RunCommand(CmdOpen);
+    const CProduct &read = second->Product();
+    ASSERT_EQ(read.Count(), 3);
+    const QSize expected[] = {{300, 300}, {640, 480}, {500, 700}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QImageReader(read.PhotoAt(i)->workingPath).size(), expected[i]) << i;
 }
 
 TEST_F(ProductFlows, FailedOpenLeavesTheOpenProductAlone)
