@@ -54,15 +54,8 @@ bool CEffectDlg::OnInitDialog()
 CUbSliderCtrl *CEffectDlg::MakeSlider(int id, const QRect &rect, int minimum, int maximum,
                                       int position)
 {
-    auto *slider = new CUbSliderCtrl(this);
-    slider->SetControlId(id);
-    slider->SetNotifyMessage(kSliderMessage);
-    slider->setGeometry(rect);
-    slider->SetRange(minimum, maximum);
-    slider->SetPos(position);
-    slider->SetTrackBitmaps(198, 196, 200);
-    slider->SetFilledTrackBitmaps();
-    slider->SetThumbBitmap(202);
+    CUbSliderCtrl *slider = CUbSliderCtrl::MakeColourSlider(this, id, kSliderMessage, rect, minimum,
+                                                            maximum, position);
     // The slider posts its notifications, so the positions read here are the settled ones.
     connect(slider, &CUbSliderCtrl::Notification, this, [this](int code, int) { OnSlider(code); });
     return slider;

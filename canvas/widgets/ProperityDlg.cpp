@@ -183,15 +183,8 @@ void CProperityDlg::OnAdd()
 CUbSliderCtrl *CProperityDlg::MakeSlider(int id, const QRect &rect, int minimum, int maximum,
                                          int position)
 {
-    auto *slider = new CUbSliderCtrl(this);
-    slider->SetControlId(id);
-    slider->SetNotifyMessage(kSliderMessage);
-    slider->setGeometry(rect);
-    slider->SetRange(minimum, maximum);
-    slider->SetPos(position);
-    slider->SetTrackBitmaps(198, 196, 200);
-    slider->SetFilledTrackBitmaps();
-    slider->SetThumbBitmap(202);
+    CUbSliderCtrl *slider = CUbSliderCtrl::MakeColourSlider(this, id, kSliderMessage, rect, minimum,
+                                                            maximum, position);
     connect(slider, &CUbSliderCtrl::Notification, this, [this](int code, int) { OnSlider(code); });
     return slider;
 }

@@ -129,6 +129,22 @@ QRect CUbSliderCtrl::ThumbRect() const
     return QRect(ThumbCentre() - tw / 2, 0, tw, m_thumb.height());
 }
 
+CUbSliderCtrl *CUbSliderCtrl::MakeColourSlider(QWidget *parent, int id, int notifyMessage,
+                                               const QRect &rect, int minimum, int maximum,
+                                               int position)
+{
+    auto *slider = new CUbSliderCtrl(parent);
+    slider->SetControlId(id);
+    slider->SetNotifyMessage(notifyMessage);
+    slider->setGeometry(rect);
+    slider->SetRange(minimum, maximum);
+    slider->SetPos(position);
+    slider->SetTrackBitmaps(198, 196, 200);
+    slider->SetFilledTrackBitmaps();
+    slider->SetThumbBitmap(202);
+    return slider;
+}
+
 QImage CUbSliderCtrl::BuildTrack(const std::array<QImage, 3> &pieces, const QSize &size)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);

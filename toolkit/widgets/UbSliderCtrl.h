@@ -22,6 +22,11 @@ class CUbSliderCtrl : public QWidget
 {
     Q_OBJECT
 public:
+    // A brightness or contrast slider of the colour dialogs: the skin's track pieces 198, 196
+    // and 200 (filled to the thumb), thumb 202, the given range and position.
+    static CUbSliderCtrl *MakeColourSlider(QWidget *parent, int id, int notifyMessage,
+                                           const QRect &rect, int minimum, int maximum,
+                                           int position);
     static constexpr int kNotifyDragging = 1;
     static constexpr int kNotifyFinished = 2;
     static constexpr int kSliderMessage = 0x400 + 53; // WM_USER+53, the program's only value
