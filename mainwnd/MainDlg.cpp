@@ -2,6 +2,7 @@
 
 #include "DrComment.h"
 #include "EffectDlg.h"
+#include "ImageFiles.h"
 #include "MainLayout.h"
 #include "MainSheets.h"
 #include "Measurement.h"
@@ -32,6 +33,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
 #include <QUrl>
@@ -40,7 +42,7 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcMainWnd, "vm.mainwnd")
+Q_LOGGING_CATEGORY(lcMainWnd, "vm.mainwnd", QtWarningMsg)
 
 using namespace MainLayout;
 
@@ -59,6 +61,69 @@ namespace {
 const char *const kLoadFailedMessage = "사진을 불러오지 못했습니다.";
 const char *const kSaveFailedMessage = "편집한 사진을 저장하지 못했습니다.";
 const char *const kNotAddedMessage = "다음 파일은 사진으로 읽을 수 없어 추가하지 않았습니다:";
+const char *const kUndoFailedMessage = "편집을 되돌리지 못했습니다.";
+
+// The names of the steps, as the canvas menu shows them.
+const char *const kStepAddPhotos = "사진 추가";
+const char *const kStepDeletePhoto = "사진 삭제";
+const char *const kStepOrder = "사진 순서 변경";
+const char *const kStepHeader = "상품 정보 변경";
+const char *const kStepMeasure = "실측 입력";
+const char *const kStepCrop = "자르기";
+const char *const kStepColour = "밝기/대비";
+const char *const kStepStyle = "속성 변경";
+
+QString CanvasStepText(int kind)
+{
+    switch (kind) {
+    case CVmEditCtrl::EditAnnotationAdded:
+        return QString::fromUtf8("그리기");
+    case CVmEditCtrl::EditAnnotationChanged:
+        return QString::fromUtf8("이동/크기 변경");
+    case CVmEditCtrl::EditAnnotationRemoved:
+        return QString::fromUtf8("삭제");
+    case CVmEditCtrl::EditText:
+        return QString::fromUtf8("글자 입력");
+    case CVmEditCtrl::EditCrop:
+        return QString::fromUtf8(kStepCrop);
+    default:
+        return QString::fromUtf8(kStepColour);
+    }
+}
+
+// Photographs an undo step has taken out of the product (a deleted one, or added ones taken
+// back). Owned here while they are out: they and their working copies go with the last step
+// that could put them back.
+class DetachedPhotos
+{
+public:
+    explicit DetachedPhotos(std::vector<CImgFile *> photos)
+        : photos(std::move(photos))
+    { }
+    ~DetachedPhotos()
+    {
+        if (!detached)
+            return;
+        for (CImgFile *photo : photos) {
+            QFile::remove(photo->workingPath);
+            delete photo;
+        }
+    }
+    DetachedPhotos(const DetachedPhotos &) = delete;
+    DetachedPhotos &operator=(const DetachedPhotos &) = delete;
+
+    qint64 Bytes() const
+    {
+        qint64 bytes = 0;
+        for (const CImgFile *photo : photos)
+            bytes += QFileInfo(photo->workingPath).size() + photo->thumbnail.sizeInBytes()
+                + photo->annotations.Count() * 1024;
+        return bytes;
+    }
+
+    std::vector<CImgFile *> photos;
+    bool detached = false;
+};
 
 bool IsImageFileName(const QString &name)
 {
@@ -88,6 +153,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     // Whatever an earlier run left in the working folders belongs to no product now.
     CWorkingFolders::EmptyTempFolder(m_session.tempFolder);
     CWorkingFolders::EmptyDownFolder(m_session.downFolder);
+    CWorkingFolders::EmptyFolder(HistoryFolder());
 
     CreateButtons();
 
@@ -116,6 +182,11 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
             Qt::QueuedConnection);
     connect(m_canvas, &CVmEditCtrl::cropFinished, this, &CMainDlg::OnCropFinished,
             Qt::QueuedConnection);
+    // The crop's rectangle comes just before its edit: the undo step needs both at once.
+    connect(m_canvas, &CVmEditCtrl::cropFinished, this, [this](bool applied, QRect cropRect) {
+        if (applied)
+            m_pendingCrop = cropRect;
+    });
     connect(m_canvas, &CVmEditCtrl::viewChanged, this, &CMainDlg::OnViewChanged);
     connect(m_canvas, &CVmEditCtrl::contentEdited, this, &CMainDlg::OnCanvasEdited);
     connect(m_canvas, &CVmEditCtrl::CommentActivated, this, &CMainDlg::EditComment,
@@ -127,6 +198,8 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     m_strip->SetBadge(CSkin::Png(243));
     m_strip->SetSelectionHandler([this](int index) { return SelectPhoto(index); });
     connect(m_strip, &CVmThumbnailCtrl::scrollStateChanged, this, &CMainDlg::UpdateArrows);
+
+    connect(&m_history, &CEditHistory::changed, this, &CMainDlg::OnHistoryChanged);
 
     CreateShortcuts();
     resize(OpeningSize);
@@ -182,6 +255,13 @@ void CMainDlg::CreateShortcuts()
     bind(QKeySequence(Qt::CTRL | Qt::Key_Plus), CmdZoomIn);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Equal), CmdZoomIn);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), CmdZoomOut);
+    const auto bindEdit = [this](const QKeySequence &keys, bool (CMainDlg::*edit)()) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, edit] { (this->*edit)(); });
+    };
+    bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Z), &CMainDlg::Undo);
+    bindEdit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CMainDlg::Redo);
+    bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Y), &CMainDlg::Redo);
 }
 
 // ---- layout and painting ----
@@ -441,7 +521,7 @@ bool CMainDlg::SaveProduct()
     const bool saved = m_seams.saveProduct ? m_seams.saveProduct(this, m_product)
                                            : Flows().Save(m_product, m_calibration);
     if (saved)
-        SetModified(false);
+        m_history.SetClean();
     return saved;
 }
 
@@ -549,7 +629,8 @@ void CMainDlg::ShowProperties()
         m_properties = new CProperityDlg(this);
         m_properties->SetCanvas(m_canvas);
         // Restyling an annotation is an edit of the product like any other.
-        connect(m_properties, &CProperityDlg::styleApplied, this, &CMainDlg::NoteEdit);
+        connect(m_properties, &CProperityDlg::styleApplied, this,
+                [this] { RecordPhotoEdit(QString::fromUtf8(kStepStyle)); });
         connect(m_properties, &CProperityDlg::colourPreview, this, &CMainDlg::PreviewColour);
         connect(m_properties, &CProperityDlg::colourChanged, this, &CMainDlg::SetColour);
     }
@@ -589,6 +670,15 @@ void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
     QAction *remove
         = menu.addAction(QString::fromUtf8("삭제"), this, [this] { m_canvas->DeleteSelection(); });
     remove->setEnabled(m_canvas->GetSelection() != nullptr);
+    menu.addSeparator();
+    QAction *undo = menu.addAction(QString::fromUtf8("실행 취소 %1").arg(m_history.UndoText()),
+                                   this, &CMainDlg::Undo);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setEnabled(m_history.CanUndo());
+    QAction *redo = menu.addAction(QString::fromUtf8("다시 실행 %1").arg(m_history.RedoText()),
+                                   this, &CMainDlg::Redo);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setEnabled(m_history.CanRedo());
     menu.exec(globalPos);
 }
 
@@ -625,19 +715,177 @@ void CMainDlg::SetModified(bool modified)
     emit modifiedChanged(modified);
 }
 
-void CMainDlg::NoteEdit()
+void CMainDlg::NoteEdit(std::unique_ptr<CEditStep> step)
 {
     ++m_edits;
-    SetModified(true);
+    if (m_replaying)
+        return;
+    if (step)
+        m_history.Push(std::move(step));
+    else
+        m_history.SetUnreachablyClean(); // an edit no step can take back
+}
+
+void CMainDlg::OnHistoryChanged()
+{
+    SetModified(!m_history.IsClean());
 }
 
 void CMainDlg::OnCanvasEdited(int kind)
 {
-    // Colour changes are the colour popup's own, which its Cancel may take back.
-    if (kind == CVmEditCtrl::EditColour)
-        SetModified(true);
-    else
-        NoteEdit();
+    if (kind == CVmEditCtrl::EditCrop && m_pendingCrop) {
+        const QRect cropRect = *m_pendingCrop;
+        m_pendingCrop.reset();
+        const int index = m_product.currentPhoto;
+        if (index >= 0 && m_canvas->GetImagePath() == m_product.PhotoAt(index)->workingPath) {
+            // The measuring line keeps pointing at the same feature of the cropped picture.
+            CImgFile *photo = m_product.PhotoAt(index);
+            if (CProduct::IsMeasured(*photo)) {
+                photo->MeasureX1 -= cropRect.left();
+                photo->MeasureX2 -= cropRect.left();
+                photo->MeasureY1 -= cropRect.top();
+                photo->MeasureY2 -= cropRect.top();
+            }
+            m_crops.append(cropRect);
+        }
+    }
+    RecordPhotoEdit(CanvasStepText(kind), kind);
+}
+
+void CMainDlg::RecordPhotoEdit(const QString &text, int kind)
+{
+    if (m_replaying)
+        return;
+    const int index = m_product.currentPhoto;
+    if (index < 0 || !m_canvas->HasImage()
+        || m_canvas->GetImagePath() != m_product.PhotoAt(index)->workingPath) {
+        NoteEdit(nullptr);
+        return;
+    }
+    CImgFile *photo = m_product.PhotoAt(index);
+    PhotoEditState before = m_photoState;
+    PhotoEditState after = CurrentPhotoState();
+    m_photoState = after;
+    const qint64 bytes = before.Bytes() + after.Bytes();
+    NoteEdit(std::make_unique<CEditStep>(
+        text, [this, photo, before] { return RestorePhotoState(photo, before); },
+        [this, photo, after] { return RestorePhotoState(photo, after); }, bytes, kind));
+}
+
+PhotoEditState CMainDlg::CurrentPhotoState() const
+{
+    PhotoEditState state;
+    auto annotations = std::make_shared<CDrMgr>();
+    CDrMgr::CopyList(m_canvas->GetAnnotations(), *annotations);
+    state.annotations = std::move(annotations);
+    if (m_product.currentPhoto >= 0)
+        state.TakeMeasurement(*m_product.PhotoAt(m_product.currentPhoto));
+    state.origin = m_origin;
+    state.crops = m_crops;
+    state.brightness = m_canvas->GetBrightness();
+    state.contrast = m_canvas->GetContrast();
+    return state;
+}
+
+bool CMainDlg::RestorePhotoState(CImgFile *photo, const PhotoEditState &state)
+{
+    const int index = m_product.photos.IndexOf(photo);
+    if (index < 0 || !state.annotations)
+        return false;
+    const QScopedValueRollback<bool> replaying(m_replaying, true);
+    m_canvas->EndEdit();
+    if (index != m_product.currentPhoto && !SelectPhoto(index))
+        return false;
+    if (!m_canvas->HasImage() || m_canvas->GetImagePath() != photo->workingPath)
+        return false;
+    const PhotoEditState now = CurrentPhotoState();
+    if (state.origin != now.origin || state.crops != now.crops) {
+        // Rebuilt from the file version and the crops made since: no picture is kept.
+        QImage base = state.origin ? LoadImageCopy(state.origin->Path()) : QImage();
+        for (const QRect &crop : state.crops)
+            base = base.copy(crop);
+        if (base.isNull() || !m_canvas->RestorePixels(base, state.brightness, state.contrast)) {
+            qCWarning(lcMainWnd) << "cannot rebuild an earlier picture of" << photo->workingPath;
+            return false;
+        }
+        m_origin = state.origin;
+        m_crops = state.crops;
+        m_strip->ReplaceImage(index, m_canvas->GetWorkingImage());
+    } else if (state.brightness != now.brightness || state.contrast != now.contrast) {
+        m_canvas->SetColour(state.brightness, state.contrast);
+    }
+    state.GiveMeasurement(*photo);
+    m_strip->SetMarked(index, CProduct::IsMeasured(*photo));
+    m_strip->update();
+    m_canvas->SetAnnotations(*state.annotations);
+    if (m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize
+        && !m_canvas->ShowRealSize(photo->ImagePixelPerMilli))
+        m_canvas->ShowFit();
+    m_photoState = CurrentPhotoState();
+    if (m_colourPopup)
+        m_colourPopup->SetValues(state.brightness, state.contrast);
+    if (m_properties)
+        m_properties->SetColourValues(state.brightness, state.contrast);
+    emit selectionShown(nullptr);
+    return true;
+}
+
+bool CMainDlg::Undo()
+{
+    if (m_importing || m_sheet)
+        return false;
+    m_canvas->EndEdit(); // a text being typed is a step of its own, taken back first
+    if (!m_history.CanUndo())
+        return false;
+    const bool done = m_history.Undo();
+    if (!done)
+        ShowMessage(QString::fromUtf8(kUndoFailedMessage));
+    UpdateArrows();
+    UpdateViewButtons();
+    update();
+    return done;
+}
+
+bool CMainDlg::Redo()
+{
+    if (m_importing || m_sheet)
+        return false;
+    m_canvas->EndEdit();
+    if (!m_history.CanRedo())
+        return false;
+    const bool done = m_history.Redo();
+    if (!done)
+        ShowMessage(QString::fromUtf8(kUndoFailedMessage));
+    UpdateArrows();
+    UpdateViewButtons();
+    update();
+    return done;
+}
+
+QString CMainDlg::HistoryFolder() const
+{
+    return m_session.tempFolder + QStringLiteral("/__undo__");
+}
+
+std::shared_ptr<CPixelOrigin> CMainDlg::OriginOf(const QString &path)
+{
+    std::shared_ptr<CPixelOrigin> &origin = m_fileOrigins[path];
+    if (!origin || !origin->Describes(path))
+        origin = std::make_shared<CPixelOrigin>(path);
+    return origin;
+}
+
+bool CMainDlg::KeepVersionOf(const QString &path)
+{
+    const auto found = m_fileOrigins.find(path);
+    if (found == m_fileOrigins.end())
+        return true;
+    const std::shared_ptr<CPixelOrigin> origin = found.value();
+    m_fileOrigins.erase(found);
+    // Held by this function alone: no step and no canvas needs the version any more.
+    if (origin.use_count() == 1 || !origin->Describes(path))
+        return true;
+    return origin->Stash(HistoryFolder());
 }
 
 bool CMainDlg::NewProduct()
@@ -660,6 +908,7 @@ void CMainDlg::ClearProduct()
     m_canvas->Clear();
     m_strip->RemoveAll();
     m_product.Clear();
+    ForgetHistory();
     if (m_colourPopup)
         m_colourPopup->ResetSliders();
     CWorkingFolders::EmptyDownFolder(m_session.downFolder);
@@ -682,9 +931,20 @@ void CMainDlg::RebuildFromProduct()
     }
     SetModified(false);
     emit currentPhotoChanged(-1);
+    ForgetHistory();
     m_strip->SelectFirst();
     UpdateArrows();
     update();
+}
+
+void CMainDlg::ForgetHistory()
+{
+    m_history.Clear();
+    m_origin.reset();
+    m_crops.clear();
+    m_pendingCrop.reset();
+    m_fileOrigins.clear();
+    m_photoState = PhotoEditState();
 }
 
 void CMainDlg::AddPhotos()
@@ -724,17 +984,44 @@ int CMainDlg::AddPhotoFiles(const QStringList &paths)
     }();
     int added = 0;
     QStringList failed = imported.failed;
+    std::vector<CImgFile *> addedPhotos;
+    const int firstIndex = m_product.Count();
     for (auto &photo : imported.photos) {
         if (!m_strip->InsertItem(m_strip->ItemCount(), photo->thumbnail)) {
             QFile::remove(photo->workingPath);
             failed.append(photo->sourcePath);
             continue;
         }
+        addedPhotos.push_back(photo.get());
         m_product.AppendPhoto(photo.release());
         ++added;
     }
-    if (added > 0)
-        NoteEdit();
+    if (added > 0) {
+        auto photos = std::make_shared<DetachedPhotos>(addedPhotos);
+        const auto undo = [this, photos] {
+            // Last added first, so the earlier ones keep their places until taken.
+            for (auto it = photos->photos.rbegin(); it != photos->photos.rend(); ++it) {
+                const int index = m_product.photos.IndexOf(*it);
+                if (index < 0 || !TakePhotoOut(index))
+                    return false;
+            }
+            photos->detached = true;
+            return true;
+        };
+        const auto redo = [this, photos, firstIndex] {
+            int index = firstIndex;
+            for (CImgFile *photo : photos->photos) {
+                if (!PutPhotoBack(index++, photo))
+                    return false;
+            }
+            photos->detached = false;
+            if (m_product.currentPhoto < 0)
+                SelectPhoto(firstIndex);
+            return true;
+        };
+        NoteEdit(std::make_unique<CEditStep>(QString::fromUtf8(kStepAddPhotos), undo, redo,
+                                             photos->Bytes()));
+    }
     if (!hadPhotos && m_product.Count() > 0)
         m_strip->SelectFirst();
     UpdateArrows();
@@ -755,16 +1042,68 @@ bool CMainDlg::DeletePhoto()
     const int index = m_product.currentPhoto;
     if (m_product.state == CProduct::NoProduct || index < 0)
         return false;
+    CImgFile *photo = TakePhotoOut(index);
+    if (!photo)
+        return false;
+    auto held = std::make_shared<DetachedPhotos>(std::vector<CImgFile *> {photo});
+    held->detached = true;
+    const auto undo = [this, held, index] {
+        if (!PutPhotoBack(index, held->photos.front()))
+            return false;
+        held->detached = false;
+        SelectPhoto(index);
+        return true;
+    };
+    const auto redo = [this, held] {
+        const int at = m_product.photos.IndexOf(held->photos.front());
+        if (at < 0 || !TakePhotoOut(at))
+            return false;
+        held->detached = true;
+        return true;
+    };
+    NoteEdit(std::make_unique<CEditStep>(QString::fromUtf8(kStepDeletePhoto), undo, redo,
+                                         held->Bytes()));
+    UpdateArrows();
+    update();
+    return true;
+}
+
+CImgFile *CMainDlg::TakePhotoOut(int index)
+{
+    if (index < 0 || index >= m_product.Count())
+        return nullptr;
+    const int current = m_product.currentPhoto;
+    if (index == current) {
+        // The photograph goes with its latest edits, so putting it back brings them too.
+        WriteBack(WriteBackForSwitch);
+        m_product.currentPhoto = -1;
+        m_canvas->Clear();
+        if (m_colourPopup)
+            m_colourPopup->ResetSliders();
+        m_origin.reset();
+        m_crops.clear();
+        m_photoState = PhotoEditState();
+    }
     m_strip->RemoveItem(index);
-    m_product.currentPhoto = -1;
-    m_canvas->Clear();
-    if (m_colourPopup)
-        m_colourPopup->ResetSliders();
     CImgFile *photo = m_product.RemovePhotoAt(index);
-    QFile::remove(photo->workingPath);
-    delete photo;
-    NoteEdit();
-    emit currentPhotoChanged(-1);
+    if (current > index)
+        --m_product.currentPhoto;
+    if (index == current)
+        emit currentPhotoChanged(-1);
+    UpdateArrows();
+    update();
+    return photo;
+}
+
+bool CMainDlg::PutPhotoBack(int index, CImgFile *photo)
+{
+    if (!photo || index < 0 || index > m_product.Count()
+        || !m_strip->InsertItem(index, photo->thumbnail))
+        return false;
+    m_product.photos.InsertAt(index, photo);
+    m_strip->SetMarked(index, CProduct::IsMeasured(*photo));
+    if (m_product.currentPhoto >= index)
+        ++m_product.currentPhoto;
     UpdateArrows();
     update();
     return true;
@@ -786,8 +1125,25 @@ bool CMainDlg::WriteBack(WriteBackMode mode)
     CDrMgr::CopyList(m_canvas->GetAnnotations(), photo->annotations);
     // Each save of a JPEG loses a little: the picture is written only when its pixels changed.
     if (m_canvas->PixelsModified()) {
-        if (!m_canvas->SaveWorkingImage(photo->workingPath)) {
+        // Written beside the working copy first: a failed write leaves the copy as it was, and
+        // the version it replaces can then be kept for undo by a rename.
+        const QFileInfo working(photo->workingPath);
+        const QString written
+            = working.absolutePath() + QStringLiteral("/.writing.") + working.fileName();
+        if (!m_canvas->SaveWorkingImage(written)) {
+            QFile::remove(written);
             qCWarning(lcMainWnd) << "cannot write the working copy" << photo->workingPath;
+            ShowMessage(QString::fromUtf8(kSaveFailedMessage));
+            return false;
+        }
+        if (!KeepVersionOf(photo->workingPath)) {
+            // Steps that need the version about to go cannot be carried out any more.
+            m_history.Clear();
+            m_history.SetUnreachablyClean();
+        }
+        QFile::remove(photo->workingPath);
+        if (!QFile::rename(written, photo->workingPath)) {
+            qCWarning(lcMainWnd) << "cannot replace the working copy" << photo->workingPath;
             ShowMessage(QString::fromUtf8(kSaveFailedMessage));
             return false;
         }
@@ -810,6 +1166,12 @@ bool CMainDlg::LoadPhotoIntoCanvas(int index, bool keepRealSize)
     const double scale = photo->ImagePixelPerMilli;
     if (!(keepRealSize && IsCalibrated(m_calibration) && m_canvas->ShowRealSize(scale)))
         m_canvas->ShowFit();
+    // The state the next edit of this photograph starts from.
+    m_origin = OriginOf(photo->workingPath);
+    m_crops.clear();
+    m_pendingCrop.reset();
+    m_product.currentPhoto = index; // read by the state; SelectPhoto confirms it
+    m_photoState = CurrentPhotoState();
     return true;
 }
 
@@ -851,6 +1213,19 @@ bool CMainDlg::SelectPhoto(int index)
 
 bool CMainDlg::ApplyOrder(const std::vector<int> &order)
 {
+    if (!ReorderPhotos(order))
+        return false;
+    std::vector<int> inverse(order.size());
+    for (size_t position = 0; position < order.size(); ++position)
+        inverse[static_cast<size_t>(order[position])] = static_cast<int>(position);
+    NoteEdit(std::make_unique<CEditStep>(
+        QString::fromUtf8(kStepOrder), [this, inverse] { return ReorderPhotos(inverse); },
+        [this, order] { return ReorderPhotos(order); }, qint64(order.size() * 2 * sizeof(int))));
+    return true;
+}
+
+bool CMainDlg::ReorderPhotos(const std::vector<int> &order)
+{
     if (!m_product.photos.IsPermutation(order))
         return false;
     const int count = m_product.Count();
@@ -861,7 +1236,6 @@ bool CMainDlg::ApplyOrder(const std::vector<int> &order)
     m_product.photos.Reorder(order);
     m_strip->Reorder(order);
     m_strip->SetSelection(-1);
-    NoteEdit();
     if (count > 0)
         SelectPhoto(0);
     UpdateArrows();
@@ -881,14 +1255,22 @@ bool CMainDlg::ApplyMeasurement(QPointF start, QPointF end, double typedLength, 
         m_canvas->ShowRealSize(photo->ImagePixelPerMilli);
     m_strip->SetMarked(index, true);
     m_strip->update();
-    NoteEdit();
+    RecordPhotoEdit(QString::fromUtf8(kStepMeasure));
     return true;
 }
 
 void CMainDlg::SetHeader(const CItemInfo &header)
 {
+    const CItemInfo before = m_product.header;
     m_product.header = header;
-    NoteEdit();
+    const auto restore = [this](const CItemInfo &value) {
+        m_product.header = value;
+        update();
+        return true;
+    };
+    NoteEdit(std::make_unique<CEditStep>(
+        QString::fromUtf8(kStepHeader), [restore, before] { return restore(before); },
+        [restore, header] { return restore(header); }, qint64(2 * sizeof(CItemInfo))));
 }
 
 void CMainDlg::SetColour(int brightness, int contrast)
@@ -906,13 +1288,24 @@ void CMainDlg::PreviewColour(int brightness, int contrast)
 
 void CMainDlg::OnColourCancelled(int brightness, int contrast)
 {
-    SetColour(brightness, contrast);
-    // Back where it opened: the flag too, unless something else changed meanwhile.
-    if (!m_modifiedWhenColourOpened && m_edits == m_editsWhenColourOpened
-        && m_product.currentPhoto == m_photoWhenColourOpened
-        && m_canvas->GetBrightness() == brightness && m_canvas->GetContrast() == contrast
-        && !m_canvas->PixelsModified())
-        SetModified(false);
+    // Back where it opened: when only this popup's colour steps came since, they are forgotten
+    // (the history and the modified flag are as they were); otherwise the return is a step.
+    const int opened = m_historyWhenColourOpened;
+    bool onlyColour = m_history.Position() >= opened
+        && m_product.currentPhoto == m_photoWhenColourOpened && m_canvas->HasImage();
+    for (int i = opened; onlyColour && i < m_history.Position(); ++i)
+        onlyColour = m_history.StepAt(i).Kind() == CVmEditCtrl::EditColour;
+    if (!onlyColour) {
+        SetColour(brightness, contrast);
+        return;
+    }
+    {
+        const QScopedValueRollback<bool> replaying(m_replaying, true);
+        SetColour(brightness, contrast);
+    }
+    m_history.DiscardAbove(opened);
+    m_photoState = CurrentPhotoState();
+    OnHistoryChanged();
 }
 
 void CMainDlg::ToggleColourPopup()
@@ -931,8 +1324,7 @@ void CMainDlg::ToggleColourPopup()
                 [this] { SheetResult(ResultHideColour, 1); });
         connect(m_colourPopup, &CEffectDlg::cancelled, this, &CMainDlg::OnColourCancelled);
     }
-    m_modifiedWhenColourOpened = m_product.modified;
-    m_editsWhenColourOpened = m_edits;
+    m_historyWhenColourOpened = m_history.Position();
     m_photoWhenColourOpened = m_product.currentPhoto;
     m_colourPopup->SetValues(m_canvas->GetBrightness(), m_canvas->GetContrast());
     m_colourPopup->RememberOpeningValues();
@@ -954,19 +1346,10 @@ void CMainDlg::OnSelectionChanged()
 
 void CMainDlg::OnCropFinished(bool applied, const QRect &cropRect)
 {
+    Q_UNUSED(cropRect); // the measuring line moved with the crop's edit
     const int index = m_product.currentPhoto;
-    if (applied && index >= 0
-        && m_canvas->GetImagePath() == m_product.PhotoAt(index)->workingPath) {
-        // The measuring line keeps pointing at the same feature of the cropped picture.
-        CImgFile *photo = m_product.PhotoAt(index);
-        if (CProduct::IsMeasured(*photo)) {
-            photo->MeasureX1 -= cropRect.left();
-            photo->MeasureX2 -= cropRect.left();
-            photo->MeasureY1 -= cropRect.top();
-            photo->MeasureY2 -= cropRect.top();
-        }
+    if (applied && index >= 0 && m_canvas->GetImagePath() == m_product.PhotoAt(index)->workingPath)
         m_strip->ReplaceImage(index, m_canvas->GetWorkingImage());
-    }
     if (m_canvas->HasImage())
         m_canvas->SetTool(CVmEditCtrl::ToolSelect);
     UpdateViewButtons();

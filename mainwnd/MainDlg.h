@@ -1,7 +1,9 @@
 #pragma once
 
+#include "EditHistory.h"
 #include "MainSession.h"
 #include "MeasureSizeArray.h"
+#include "PhotoEditState.h"
 #include "Product.h"
 #include "ScreenCalibration.h"
 #include "VmSheetDlg.h"
@@ -10,6 +12,8 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class CDrComment;
@@ -26,7 +30,8 @@ class CZoomSliderCtrl;
 // The editor window: the one open product, the editing canvas, the thumbnail strip, the zoom
 // slider and the command buttons of a frameless skinned window. Every change of the product goes
 // through the operations under "Edits" (photographs added, deleted, reordered; canvas edits;
-// measurements; the header), which set the modified flag; later features (undo) wrap them there.
+// measurements; the header). Each of them records one step in the undo history, and the
+// modified flag follows the history: it is clear exactly at the position last saved or opened.
 //
 // Children talk to the window through typed signals: the canvas's selection and crop signals and
 // the zoom slider's notifications are connected queued, as posted messages would be; sheets and
@@ -102,6 +107,12 @@ public:
     // Starts a new product: asks about unsaved changes, asks for the header, empties everything.
     // False when the user stopped it.
     bool NewProduct();
+    // Takes back the last edit or makes the last undone one again (Ctrl+Z, Ctrl+Shift+Z or
+    // Ctrl+Y, the canvas menu); the photograph an edit belongs to becomes current. False when
+    // there was nothing to do or it could not be done.
+    bool Undo();
+    bool Redo();
+    CEditHistory &History() { return m_history; }
     // Brightness and contrast of the current photo: final values, or a quick preview while a
     // slider is dragged.
     void SetColour(int brightness, int contrast);
@@ -168,8 +179,24 @@ private:
     void UpdateArrows();
     void UpdateViewButtons();
     void SetModified(bool modified);
-    // Every edit of the product passes here: it counts the edit and sets the modified flag.
-    void NoteEdit();
+    // Every edit of the product passes here: it counts the edit and records it as a step.
+    void NoteEdit(std::unique_ptr<CEditStep> step);
+    // An edit of the current photograph (annotations, text, style, crop, colour, measurement):
+    // one step from the state before it to the state now.
+    void RecordPhotoEdit(const QString &text, int kind = 0);
+    PhotoEditState CurrentPhotoState() const;
+    bool RestorePhotoState(CImgFile *photo, const PhotoEditState &state);
+    // The photo-list edits as undo and redo carry them out.
+    bool PutPhotoBack(int index, CImgFile *photo);
+    CImgFile *TakePhotoOut(int index);
+    bool ReorderPhotos(const std::vector<int> &order);
+    // The working copy at `path` is about to be overwritten: a version undo steps still need
+    // is moved aside first. False when it is needed and could not be kept.
+    bool KeepVersionOf(const QString &path);
+    std::shared_ptr<CPixelOrigin> OriginOf(const QString &path);
+    QString HistoryFolder() const;
+    void OnHistoryChanged();
+    void ForgetHistory();
     void RebuildFromProduct();
     bool IsBusy() const { return m_importing; }
     void ClearProduct();
@@ -213,11 +240,19 @@ private:
     CEffectDlg *m_colourPopup = nullptr;
     CProperityDlg *m_properties = nullptr;
     CPropCommentDlg *m_commentPanel = nullptr;
-    // The colour popup's Cancel puts back the modified flag it found when it opened.
-    bool m_modifiedWhenColourOpened = false;
-    quint64 m_editsWhenColourOpened = 0;
+    // The colour popup's Cancel forgets the colour steps made since it opened.
     int m_photoWhenColourOpened = -1;
+    int m_historyWhenColourOpened = 0;
     quint64 m_edits = 0;
+    // Undo: the steps, the current photograph's state after the last step (the "before" of the
+    // next one), its pixel origin and crops, and the origin of each working copy's present file.
+    CEditHistory m_history;
+    PhotoEditState m_photoState;
+    std::shared_ptr<CPixelOrigin> m_origin;
+    QList<QRect> m_crops;
+    QHash<QString, std::shared_ptr<CPixelOrigin>> m_fileOrigins;
+    bool m_replaying = false;
+    std::optional<QRect> m_pendingCrop; // from cropFinished, taken by the crop's edit
     // While photographs are being added the window takes no other command.
     bool m_importing = false;
     // A frameless window moves and resizes itself where the window system cannot.

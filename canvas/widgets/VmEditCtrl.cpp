@@ -221,6 +221,30 @@ void CVmEditCtrl::SetColour(int brightness, int contrast)
     Edited(EditColour);
 }
 
+bool CVmEditCtrl::RestorePixels(const QImage &base, int brightness, int contrast)
+{
+    if (base.isNull() || BaseImage.isNull())
+        return false;
+    if (Tool == ToolCrop)
+        CropCancel();
+    CancelColourPreview();
+    const bool resized = base.size() != BaseImage.size();
+    BaseImage = base;
+    ImageWidth = BaseImage.width();
+    ImageHeight = BaseImage.height();
+    Brightness = std::clamp(brightness, -255, 255);
+    Contrast = std::clamp(contrast, -100, 100);
+    RebuildWorkingImage();
+    m_cropped = true;
+    m_modified = true;
+    if (resized) {
+        ViewMode = ViewFit;
+        FitToWindow();
+    }
+    update();
+    return true;
+}
+
 void CVmEditCtrl::PreviewColour(int brightness, int contrast)
 {
     if (BaseImage.isNull())

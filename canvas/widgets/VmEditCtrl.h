@@ -111,6 +111,10 @@ public:
     // the values stay) until SetColour or CancelColourPreview.
     void PreviewColour(int brightness, int contrast);
     void CancelColourPreview();
+    // Puts back an earlier picture: `base` before colour, with its colour values, shown fitted.
+    // The file no longer holds these pixels, so they count as changed (not reported as an
+    // edit: undo and redo call it).
+    bool RestorePixels(const QImage &base, int brightness, int contrast);
 
     // Objects.
     const CDrMgr &GetAnnotations() const { return Objects; }

@@ -53,7 +53,7 @@ QByteArray FileHash(const QString &path)
 
 class MainWindow : public ::testing::Test
 {
-protected:
+public: // the undo cases' edits reach in from outside
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
@@ -200,10 +200,13 @@ TEST_F(MainWindow, DeleteRemovesThePhotoAndItsCopy)
     const QString copy = Photo(0)->workingPath;
     window->RunCommand(CmdDeletePhoto);
     EXPECT_EQ(window->CounterText(), QStringLiteral("0 / 1"));
-    EXPECT_FALSE(QFile::exists(copy));
     EXPECT_FALSE(Canvas()->HasImage());
     EXPECT_EQ(window->Strip()->ItemCount(), 1);
     EXPECT_TRUE(window->IsModified());
+    // The copy stays while undo can bring the photograph back, and goes with the history.
+    EXPECT_TRUE(QFile::exists(copy));
+    window->RunCommand(CmdNew);
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 TEST_F(MainWindow, OnlyChangedPixelsRewriteTheWorkingCopy)
@@ -529,6 +532,185 @@ TEST_F(MainWindow, DroppedImageFilesAreAdded)
     QTRY_COMPARE(window->Product().Count(), 1); // added once the drop has returned
     EXPECT_EQ(window->CurrentPhoto(), 0);
     delete mime;
+}
+
+// ---- undo ----
+
+// Everything an edit can change, as one text: the photographs in order with their picture
+// size and mean grey (colour and crops show there), annotations and measurement, and the
+// header's title. The current photograph is read from the canvas, the others from their entries
+// and working copies, so the text does not depend on which one is current.
+std::string ProductState(CMainDlg &window)
+{
+    QStringList parts {window.Product().header.title};
+    for (int i = 0; i < window.Product().Count(); ++i) {
+        const CImgFile *photo = window.Product().PhotoAt(i);
+        const bool current = i == window.CurrentPhoto();
+        const QImage picture
+            = current ? window.Canvas()->GetWorkingImage() : QImage(photo->workingPath);
+        const QImage small = picture.scaled(32, 32).convertToFormat(QImage::Format_Grayscale8);
+        qint64 grey = 0;
+        for (int y = 0; y < small.height(); ++y) {
+            for (int x = 0; x < small.width(); ++x)
+                grey += qGray(small.pixel(x, y));
+        }
+        const int annotations
+            = current ? window.Canvas()->GetAnnotations().Count() : photo->annotations.Count();
+        parts.append(QStringLiteral("%1 %2x%3 grey%4 a%5 m%6/%7")
+                         .arg(QFileInfo(photo->sourcePath).fileName())
+                         .arg(picture.width())
+                         .arg(picture.height())
+                         .arg(grey / (32 * 32) / 4)
+                         .arg(annotations)
+                         .arg(photo->MeasureX1)
+                         .arg(photo->LengthMm));
+    }
+    return parts.join(QLatin1Char('|')).toStdString();
+}
+
+class MainWindowUndo;
+
+struct UndoCase
+{
+    const char *name;
+    std::function<void(MainWindowUndo &)> edit;
+};
+
+class MainWindowUndo : public MainWindow, public ::testing::WithParamInterface<UndoCase>
+{
+public:
+    void Crop()
+    {
+        Canvas()->SetTool(CVmEditCtrl::ToolCrop);
+        Canvas()->CropOk();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_P(MainWindowUndo, UndoGoesBackAndRedoForward)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
+                         MakePhoto(QStringLiteral("b.png")), MakePhoto(QStringLiteral("c.jpg"))}),
+              3);
+    ASSERT_TRUE(window->SelectPhoto(1));
+    ASSERT_TRUE(window->ApplyMeasurement(QPointF(50, 50), QPointF(250, 50), 20.0, 1));
+    ASSERT_TRUE(Canvas()->AddComment());
+    ASSERT_TRUE(window->SelectPhoto(0));
+    Save();
+    const std::string saved = ProductState(*window);
+
+    GetParam().edit(*this);
+    const std::string edited = ProductState(*window);
+    ASSERT_NE(edited, saved);
+    EXPECT_TRUE(window->IsModified());
+
+    ASSERT_TRUE(window->Undo());
+    EXPECT_EQ(ProductState(*window), saved);
+    EXPECT_FALSE(window->IsModified()) << "back at the saved state";
+    ASSERT_TRUE(window->Redo());
+    EXPECT_EQ(ProductState(*window), edited);
+    EXPECT_TRUE(window->IsModified());
+    // Once more, from another photograph: the step brings its own photograph back.
+    if (window->Product().Count() > 2) {
+        ASSERT_TRUE(window->SelectPhoto(2));
+    }
+    ASSERT_TRUE(window->Undo());
+    EXPECT_EQ(ProductState(*window), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, MainWindowUndo,
+    ::testing::Values(UndoCase {"AddComment",
+                                [](MainWindowUndo &t) {
+                                    ASSERT_TRUE(t.Canvas()->AddComment());
+                                }},
+                      UndoCase {"Colour",
+                                [](MainWindowUndo &t) {
+                                    t.window->SetColour(60, 20);
+                                }},
+                      UndoCase {"Crop",
+                                [](MainWindowUndo &t) {
+                                    t.Crop();
+                                }},
+                      // The cropped picture is written back and the window moves on: the picture
+                      // before the crop is rebuilt from the version of the file it came from.
+                      UndoCase {"CropWrittenBack",
+                                [](MainWindowUndo &t) {
+                                    t.Crop();
+                                    ASSERT_TRUE(t.window->SelectPhoto(2));
+                                }},
+                      UndoCase {"CropOfAMeasuredPhotoWithAComment",
+                                [](MainWindowUndo &t) {
+                                    ASSERT_TRUE(t.window->SelectPhoto(1));
+                                    t.Crop();
+                                }},
+                      UndoCase {"Measurement",
+                                [](MainWindowUndo &t) {
+                                    ASSERT_TRUE(t.window->ApplyMeasurement(
+                                        QPointF(0, 0), QPointF(400, 0), 2.0, 2));
+                                }},
+                      UndoCase {"Order",
+                                [](MainWindowUndo &t) {
+                                    ASSERT_TRUE(t.window->ApplyOrder({2, 0, 1}));
+                                }},
+                      UndoCase {"Header",
+                                [](MainWindowUndo &t) {
+                                    CItemInfo header = t.window->Product().header;
+                                    header.title = QStringLiteral("가방");
+                                    t.window->SetHeader(header);
+                                }},
+                      UndoCase {"DeleteMeasuredPhoto",
+                                [](MainWindowUndo &t) {
+                                    ASSERT_TRUE(t.window->SelectPhoto(1));
+                                    ASSERT_TRUE(t.window->DeletePhoto());
+                                }},
+                      UndoCase {"AddPhotos",
+                                [](MainWindowUndo &t) {
+                                    ASSERT_EQ(t.AddPhotos({t.MakePhoto(QStringLiteral("d.jpg"))}),
+                                              1);
+                                }}),
+    [](const ::testing::TestParamInfo<UndoCase> &info) { return info.param.name; });
+
+TEST_F(MainWindow, UndoneDeletionIsTheSamePhotographAtItsPlace)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg")), MakePhoto(QStringLiteral("b.jpg")),
+                         MakePhoto(QStringLiteral("c.jpg"))}),
+              3);
+    ASSERT_TRUE(window->SelectPhoto(1));
+    CImgFile *middle = Photo(1);
+    const QByteArray copy = FileHash(middle->workingPath);
+    ASSERT_TRUE(window->DeletePhoto());
+    ASSERT_TRUE(window->Undo());
+    EXPECT_EQ(Photo(1), middle);
+    EXPECT_EQ(window->CurrentPhoto(), 1);
+    EXPECT_EQ(FileHash(middle->workingPath), copy);
+    EXPECT_EQ(window->Strip()->ItemCount(), 3);
+    EXPECT_EQ(window->Strip()->Selection(), 1);
+}
+
+TEST_F(MainWindow, UndoReachesOnlyTheOpenProduct)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    ASSERT_TRUE(Canvas()->AddComment());
+    EXPECT_TRUE(window->History().CanUndo());
+    window->RunCommand(CmdNew);
+    EXPECT_FALSE(window->History().CanUndo());
+    EXPECT_FALSE(window->Undo());
+    EXPECT_FALSE(window->IsModified());
+}
+
+TEST_F(MainWindow, TheKeysUndoAndRedo)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    ASSERT_TRUE(Canvas()->AddComment());
+    window->activateWindow();
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Canvas()->GetAnnotations().Count(), 0);
+    QTest::keyClick(window.get(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Canvas()->GetAnnotations().Count(), 1);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(Canvas()->GetAnnotations().Count(), 1);
 }
 
 } // namespace

@@ -1,0 +1,11 @@
+#include "EditStep.h"
+
+#include <utility>
+
+CEditStep::CEditStep(QString text, Action undo, Action redo, qint64 bytes, int kind)
+    : m_text(std::move(text))
+    , m_undo(std::move(undo))
+    , m_redo(std::move(redo))
+    , m_bytes(bytes)
+    , m_kind(kind)
+{ }

@@ -1,0 +1,51 @@
+#include "PixelOrigin.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUuid>
+
+#include <utility>
+
+Q_DECLARE_LOGGING_CATEGORY(lcMainWnd)
+
+CPixelOrigin::CPixelOrigin(QString path)
+    : m_path(std::move(path))
+{
+    const QFileInfo info(m_path);
+    m_bytes = info.size();
+    m_modified = info.lastModified();
+}
+
+CPixelOrigin::~CPixelOrigin()
+{
+    if (m_stashed)
+        QFile::remove(m_path);
+}
+
+bool CPixelOrigin::Describes(const QString &path) const
+{
+    if (m_stashed || path != m_path)
+        return false;
+    const QFileInfo info(path);
+    return info.exists() && info.size() == m_bytes && info.lastModified() == m_modified;
+}
+
+bool CPixelOrigin::Stash(const QString &folder)
+{
+    if (m_stashed)
+        return true;
+    if (!QDir().mkpath(folder))
+        return false;
+    const QString target = folder + QLatin1Char('/')
+        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
+        + QFileInfo(m_path).suffix();
+    if (!QFile::rename(m_path, target)) {
+        qCWarning(lcMainWnd) << "cannot keep the earlier picture" << m_path << "for undo";
+        return false;
+    }
+    m_path = target;
+    m_stashed = true;
+    return true;
+}
