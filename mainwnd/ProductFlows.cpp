@@ -23,7 +23,7 @@
 
 #include <atomic>
 
-Q_LOGGING_CATEGORY(lcFlows, "vm.mainwnd.flows")
+Q_LOGGING_CATEGORY(lcFlows, "vm.mainwnd.flows", QtWarningMsg)
 
 const char *const CProductFlows::NoPhotosMessage = "이미지를 등록하세요.";
 const char *const CProductFlows::NoServiceMessage = "서버와 열결되지 않습니다.";
@@ -203,10 +203,13 @@ CPackageFlows::SaveResult CProductFlows::PreparePackage(CProduct &product,
     QProgressDialog progress(QString::fromUtf8(PreparingText), QString::fromUtf8("취소"), 0,
                              product.Count(), m_window);
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(400);
+    // Shown at once: while the worker reads the product the window must take no input (a
+    // click could delete or switch the photograph being packed).
+    progress.setMinimumDuration(0);
     progress.setAutoReset(false);
     progress.setAutoClose(false);
     progress.setValue(0);
+    progress.show();
 
     std::atomic_bool cancelled {false};
     QObject::connect(&progress, &QProgressDialog::canceled, &progress,

@@ -1,5 +1,6 @@
 #include "UbUnzip.h"
 
+#include "ProductLog.h"
 #include "ZipFormat.h"
 
 #include <QBuffer>
@@ -543,24 +544,30 @@ int CUbUnzip::ExtractAllImpl(const QString &folder)
     // name and declared size are checked before the first file is written, so an archive that
     // would be refused halfway leaves no partial product in the folder. (Data errors, found
     // only while inflating, still stop the extraction at that entry.)
+    // A refused archive says which entry stopped it and why.
+    const auto refuse = [](int rc, int index, const QString &name, const char *why) {
+        qCWarning(lcProduct).nospace() << "archive entry " << index << " " << name
+                                       << " refused: " << why << " (0x" << Qt::hex << rc << ")";
+        return rc;
+    };
     int64_t total = 0;
     for (int i = 0; i < count; ++i) {
         ZipItem item;
         const int rc = GetItemForData(i, item);
         if (rc != Ok)
-            return rc;
+            return refuse(rc, i, item.name, "its headers do not agree");
         QStringList parts;
         if (!SplitRelativePath(item.name, parts))
-            return ErrCorrupt;
+            return refuse(ErrCorrupt, i, item.name, "its name leaves the target folder");
         if (m_reader->lastInfo.isDirectory)
             continue;
         if (parts.isEmpty())
-            return ErrCorrupt;
+            return refuse(ErrCorrupt, i, item.name, "it names no file");
         if (m_reader->lastInfo.flags & 0x0001)
-            return ErrEncrypted;
+            return refuse(ErrEncrypted, i, item.name, "it is encrypted");
         total += item.size;
         if (total > kMaxExtractBytes)
-            return ErrData;
+            return refuse(ErrData, i, item.name, "the archive unpacks beyond the size limit");
     }
     // A relative folder lies below the folder that was current at Open, as for UnzipItem.
     QString rootPath = folder;
@@ -572,7 +579,7 @@ int CUbUnzip::ExtractAllImpl(const QString &folder)
     if (root.Get() < 0)
         return ErrOpen;
     if (!FreeSpaceAtLeast(root.Get(), total))
-        return ErrWrite;
+        return refuse(ErrWrite, -1, rootPath, "not enough free space for the archive");
 
     for (int i = 0; i < count; ++i) {
         ZipItem item;
@@ -590,7 +597,7 @@ int CUbUnzip::ExtractAllImpl(const QString &folder)
             return ErrOpen;
         rc = WriteEntryAt(dir.Get(), QFile::encodeName(parts.last()), i);
         if (rc != Ok)
-            return rc;
+            return refuse(rc, i, item.name, "its data could not be unpacked");
     }
     return Ok;
 }

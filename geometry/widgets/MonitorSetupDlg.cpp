@@ -15,7 +15,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcMonitorSetup, "vm.geometry.monitorsetup")
+Q_LOGGING_CATEGORY(lcMonitorSetup, "vm.geometry.monitorsetup", QtWarningMsg)
 
 constexpr QPoint kListModePos(20, 98);
 constexpr QPoint kTypeModePos(214, 98);

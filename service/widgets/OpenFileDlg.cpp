@@ -20,7 +20,7 @@
 #include <algorithm>
 #include <functional>
 
-Q_LOGGING_CATEGORY(lcItemBrowser, "vm.service.itembrowser")
+Q_LOGGING_CATEGORY(lcItemBrowser, "vm.service.itembrowser", QtWarningMsg)
 
 // Answers of the workers reach the dialog through the gate. The dialog closes it first thing
 // when it goes away; a worker posts only while holding the lock, so nothing is posted to a
