@@ -30,6 +30,16 @@ constexpr int kHeight = 4000;
 constexpr int kDistinct = 4; // each 24 MP photo takes seconds to make; the rest are copies
 constexpr int kAdded = 20;
 
+// The process's resident memory in MB (Linux), 0 where it cannot be read.
+double ResidentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / (1 << 20) : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -203,5 +213,38 @@ int main(int argc, char **argv)
     if (added != kAdded)
         std::printf("warning: %d of %d photographs added\n", added, kAdded);
     BenchHarness::Report(QStringLiteral("add 20 photos of 24 MP"), addMs, eighthMs, 1.5);
+
+    // ---- ten crops of one 24 MP photograph, each written back, then undone ----
+    // The worst case for the undo history: every crop's earlier picture is a file version the
+    // history must keep. What it holds is compared with ten decoded pictures.
+    if (window.Product().Count() >= 2 && window.SelectPhoto(0)) {
+        const qint64 historyBefore = window.History().Bytes();
+        const double residentBefore = ResidentMb();
+        for (int i = 0; i < 10; ++i) {
+            canvas->SetTool(CVmEditCtrl::ToolCrop);
+            canvas->CropOk();
+            QApplication::processEvents();
+            window.SelectPhoto(1); // writes the crop back
+            window.SelectPhoto(0);
+        }
+        const double pictureMb = kWidth * double(kHeight) * 4 / (1 << 20);
+        std::printf("ten crops, each written back: history %.1f MB (budget %.0f MB), resident "
+                    "%+.1f MB; ten decoded pictures would be %.0f MB\n",
+                    double(window.History().Bytes() - historyBefore) / (1 << 20),
+                    double(window.History().Budget()) / (1 << 20), ResidentMb() - residentBefore,
+                    10 * pictureMb);
+        // Taking one back decodes the kept file version once and redoes the crops before it.
+        window.SelectPhoto(1);
+        QElapsedTimer undoClock;
+        undoClock.start();
+        const bool undone = window.Undo(); // the photograph's last crop, selecting it again
+        const double undoMs = undoClock.nsecsElapsed() / 1e6;
+        const double decodeMs = BenchHarness::BestCommandMs(
+            QStringLiteral("djpeg"),
+            {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), files.at(0)}, 3);
+        if (!undone)
+            std::printf("warning: the last crop was not undone\n");
+        BenchHarness::Report(QStringLiteral("undo a crop of a 24 MP photo"), undoMs, decodeMs, 2.0);
+    }
     return 0;
 }

@@ -713,4 +713,34 @@ TEST_F(MainWindow, TheKeysUndoAndRedo)
     EXPECT_EQ(Canvas()->GetAnnotations().Count(), 1);
 }
 
+TEST_F(MainWindow, ADragIsOneStep)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600))}), 1);
+    ASSERT_TRUE(Canvas()->AddComment());
+    QCoreApplication::processEvents();
+    auto *comment = static_cast<CDrComment *>(Canvas()->GetSelection());
+    ASSERT_NE(comment, nullptr);
+    ASSERT_TRUE(window->SetCommentText(comment, QStringLiteral("hinge")));
+    const QPoint from = comment->GetScreenRect(Canvas()->GetView()).ToQRect().center();
+    const double x = comment->X;
+    const int steps = window->History().Count();
+
+    QTest::mousePress(Canvas(), Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 5; ++i) {
+        const QPointF at(from + QPoint(12 * i, 6 * i));
+        QMouseEvent move(QEvent::MouseMove, at, at, Canvas()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(Canvas(), &move);
+    }
+    QTest::mouseRelease(Canvas(), Qt::LeftButton, Qt::NoModifier, from + QPoint(60, 30));
+    ASSERT_EQ(Canvas()->GetAnnotations().Count(), 1);
+    auto *moved = static_cast<CDrComment *>(Canvas()->GetAnnotations().GetAt(0));
+    ASSERT_NE(moved->X, x);
+    EXPECT_EQ(window->History().Count(), steps + 1);
+
+    ASSERT_TRUE(window->Undo());
+    ASSERT_EQ(Canvas()->GetAnnotations().Count(), 1);
+    EXPECT_DOUBLE_EQ(static_cast<CDrComment *>(Canvas()->GetAnnotations().GetAt(0))->X, x);
+}
+
 } // namespace
