@@ -221,7 +221,13 @@ int main(int argc, char **argv)
         const qint64 historyBefore = window.History().Bytes();
         const double residentBefore = ResidentMb();
         for (int i = 0; i < 10; ++i) {
+            // 40 pixels off each side, so every crop keeps nearly the whole picture.
             canvas->SetTool(CVmEditCtrl::ToolCrop);
+            const QSize size = canvas->GetImageSize();
+            canvas->Crop.Left = 40;
+            canvas->Crop.Top = 40;
+            canvas->Crop.Right = size.width() - 40;
+            canvas->Crop.Bottom = size.height() - 40;
             canvas->CropOk();
             QApplication::processEvents();
             window.SelectPhoto(1); // writes the crop back
@@ -233,15 +239,16 @@ int main(int argc, char **argv)
                     double(window.History().Bytes() - historyBefore) / (1 << 20),
                     double(window.History().Budget()) / (1 << 20), ResidentMb() - residentBefore,
                     10 * pictureMb);
-        // Taking one back decodes the kept file version once and redoes the crops before it.
-        window.SelectPhoto(1);
+        // Taking one back decodes the kept file version once and redoes the crops before it;
+        // the reference decodes the working copy, re-encoded like the kept versions.
+        const QString workingCopy = window.Product().PhotoAt(0)->workingPath;
         QElapsedTimer undoClock;
         undoClock.start();
-        const bool undone = window.Undo(); // the photograph's last crop, selecting it again
+        const bool undone = window.Undo(); // the last crop
         const double undoMs = undoClock.nsecsElapsed() / 1e6;
         const double decodeMs = BenchHarness::BestCommandMs(
             QStringLiteral("djpeg"),
-            {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), files.at(0)}, 3);
+            {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), workingCopy}, 3);
         if (!undone)
             std::printf("warning: the last crop was not undone\n");
         BenchHarness::Report(QStringLiteral("undo a crop of a 24 MP photo"), undoMs, decodeMs, 2.0);

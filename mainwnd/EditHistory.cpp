@@ -18,7 +18,6 @@ void CEditHistory::Push(std::unique_ptr<CEditStep> step)
     if (!step)
         return;
     DiscardAbove(m_position);
-    m_bytes += step->Bytes();
     m_steps.push_back(std::move(step));
     ++m_position;
     TrimToBudget();
@@ -71,7 +70,6 @@ void CEditHistory::Clear()
         m_steps.pop_back();
     m_position = 0;
     m_clean = 0;
-    m_bytes = 0;
     emit changed();
 }
 
@@ -80,7 +78,6 @@ void CEditHistory::DiscardAbove(int position)
     position = std::max(position, 0);
     bool dropped = false;
     while (Count() > position) {
-        m_bytes -= m_steps.back()->Bytes();
         m_steps.pop_back();
         dropped = true;
     }
@@ -99,9 +96,16 @@ void CEditHistory::SetBudget(qint64 bytes)
     emit changed();
 }
 
+qint64 CEditHistory::Bytes() const
+{
+    qint64 bytes = 0;
+    for (const auto &step : m_steps)
+        bytes += step->Bytes();
+    return bytes;
+}
+
 void CEditHistory::DropOldest()
 {
-    m_bytes -= m_steps.front()->Bytes();
     m_steps.pop_front();
     --m_position;
     // The saved state lay before the dropped step: no position reaches it any more.
@@ -111,6 +115,11 @@ void CEditHistory::DropOldest()
 void CEditHistory::TrimToBudget()
 {
     // Only applied steps go: dropping a step that can still be redone would leave a gap.
-    while (m_bytes > m_budget && Count() > 1 && m_position > 1)
+    bool dropped = false;
+    while (Count() > 1 && m_position > 1 && Bytes() > m_budget) {
         DropOldest();
+        dropped = true;
+    }
+    if (dropped)
+        emit changed();
 }

@@ -48,9 +48,13 @@ public:
     // already taken back by the caller). The clean position is kept when it is still reachable.
     void DiscardAbove(int position);
 
-    qint64 Bytes() const { return m_bytes; }
+    // What the steps keep now (a step's cost may grow after it was pushed).
+    qint64 Bytes() const;
     qint64 Budget() const { return m_budget; }
     void SetBudget(qint64 bytes);
+    // Drops the oldest steps while the steps keep more than the budget (the newest applied
+    // one always stays). Push does it; call it too when what steps keep has grown.
+    void TrimToBudget();
 
 signals:
     // After every change of the steps, the position or the clean position.
@@ -58,11 +62,9 @@ signals:
 
 private:
     void DropOldest();
-    void TrimToBudget();
 
     std::deque<std::unique_ptr<CEditStep>> m_steps;
     int m_position = 0;
     int m_clean = 0; // -1: no reachable position is clean
-    qint64 m_bytes = 0;
     qint64 m_budget = DefaultBudget;
 };

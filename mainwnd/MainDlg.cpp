@@ -112,8 +112,11 @@ public:
     DetachedPhotos(const DetachedPhotos &) = delete;
     DetachedPhotos &operator=(const DetachedPhotos &) = delete;
 
+    // Only while they are out: in the product, their files are the product's.
     qint64 Bytes() const
     {
+        if (!detached)
+            return 0;
         qint64 bytes = 0;
         for (const CImgFile *photo : photos)
             bytes += QFileInfo(photo->workingPath).size() + photo->thumbnail.sizeInBytes()
@@ -766,7 +769,13 @@ void CMainDlg::RecordPhotoEdit(const QString &text, int kind)
     PhotoEditState before = m_photoState;
     PhotoEditState after = CurrentPhotoState();
     m_photoState = after;
-    const qint64 bytes = before.Bytes() + after.Bytes();
+    // A file version the two states share is kept once.
+    const CEditStep::Size bytes = [before, after] {
+        qint64 sum = before.Bytes() + after.Bytes();
+        if (before.origin && before.origin == after.origin)
+            sum -= before.origin->StashedBytes();
+        return sum;
+    };
     NoteEdit(std::make_unique<CEditStep>(
         text, [this, photo, before] { return RestorePhotoState(photo, before); },
         [this, photo, after] { return RestorePhotoState(photo, after); }, bytes, kind));
@@ -885,7 +894,10 @@ bool CMainDlg::KeepVersionOf(const QString &path)
     // Held by this function alone: no step and no canvas needs the version any more.
     if (origin.use_count() == 1 || !origin->Describes(path))
         return true;
-    return origin->Stash(HistoryFolder());
+    if (!origin->Stash(HistoryFolder()))
+        return false;
+    m_history.TrimToBudget(); // the kept file counts from now on
+    return true;
 }
 
 bool CMainDlg::NewProduct()
@@ -1019,8 +1031,9 @@ int CMainDlg::AddPhotoFiles(const QStringList &paths)
                 SelectPhoto(firstIndex);
             return true;
         };
-        NoteEdit(std::make_unique<CEditStep>(QString::fromUtf8(kStepAddPhotos), undo, redo,
-                                             photos->Bytes()));
+        NoteEdit(
+            std::make_unique<CEditStep>(QString::fromUtf8(kStepAddPhotos), undo, redo,
+                                        CEditStep::Size([photos] { return photos->Bytes(); })));
     }
     if (!hadPhotos && m_product.Count() > 0)
         m_strip->SelectFirst();
@@ -1062,7 +1075,7 @@ bool CMainDlg::DeletePhoto()
         return true;
     };
     NoteEdit(std::make_unique<CEditStep>(QString::fromUtf8(kStepDeletePhoto), undo, redo,
-                                         held->Bytes()));
+                                         CEditStep::Size([held] { return held->Bytes(); })));
     UpdateArrows();
     update();
     return true;

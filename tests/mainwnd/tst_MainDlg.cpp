@@ -743,4 +743,26 @@ TEST_F(MainWindow, ADragIsOneStep)
     EXPECT_DOUBLE_EQ(static_cast<CDrComment *>(Canvas()->GetAnnotations().GetAt(0))->X, x);
 }
 
+TEST_F(MainWindow, KeptPicturesCountAgainstTheBudget)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
+                         MakePhoto(QStringLiteral("b.jpg"))}),
+              2);
+    const qint64 fileBytes = QFileInfo(Photo(0)->workingPath).size();
+    Canvas()->SetTool(CVmEditCtrl::ToolCrop);
+    Canvas()->CropOk();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Canvas()->AddComment());
+    const qint64 before = window->History().Bytes();
+    ASSERT_TRUE(window->SelectPhoto(1)); // the crop is written: the picture before it is kept
+    EXPECT_GE(window->History().Bytes() - before, fileBytes);
+
+    const int steps = window->History().Count();
+    window->History().SetBudget(fileBytes / 2);
+    EXPECT_LT(window->History().Count(), steps);
+    EXPECT_EQ(window->History().Count(), 1) << "the newest step stays whatever it costs";
+    EXPECT_TRUE(window->Undo());
+    EXPECT_EQ(Canvas()->GetAnnotations().Count(), 0);
+}
+
 } // namespace
