@@ -6,6 +6,7 @@
 #include "OpenFileDlg.h"
 #include "Save2Dlg.h"
 #include "ScreenCalibration.h"
+#include "ShareDlg.h"
 #include "Skin.h"
 #include "UpdateCheck.h"
 #include "VmEditorApp.h"
@@ -59,6 +60,13 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
         publicationType = dialog.PublicationType();
         postToSocial = dialog.PostToFacebook();
         return true;
+    };
+    seams.share = [&app](QWidget *window, CProduct &product) {
+        CShareDlg dialog(ShareTarget {app.serviceHost, product.header.itemId,
+                                      product.publication.key1, product.publication.key2,
+                                      product.publication.key3},
+                         window);
+        dialog.exec();
     };
     seams.loadMonitorInch = [&app] {
         return LoadMonitorInch(app.settingsKey);

@@ -4,6 +4,7 @@
 #include "ProductPage.h"
 #include "RealSize.h"
 #include "ServiceKey.h"
+#include "StandInArt.h"
 #include "UbUnzip.h"
 #include "ZipFormat.h"
 
@@ -391,6 +392,9 @@ void CLocalService::Register(httplib::Server &server)
                [this](const httplib::Request &req, httplib::Response &res) {
                    ProductPage(req, res, false);
                });
+    server.Get("/GetProductViewerAction.uvm", bind(&CLocalService::ViewerPage));
+    server.Get(R"(/images/vmi0([1-9])\.png)", bind(&CLocalService::LinkButtonPicture));
+    server.Get("/images/swf/VarimetImageViewer.swf", bind(&CLocalService::ViewerMovie));
     server.Get(
         R"(/vmi/([0-9]{1,18})/([A-Za-z0-9_.]{1,64}))",
         [this](const httplib::Request &req, httplib::Response &res) { PackageImage(req, res); });
@@ -818,23 +822,23 @@ void CLocalService::Comment(const httplib::Request &req, httplib::Response &res)
     SetXml(res, Answer({{QStringLiteral("Result"), QStringLiteral("Success")}}));
 }
 
-void CLocalService::ProductPage(const httplib::Request &req, httplib::Response &res, bool preview)
+std::optional<CServiceItem> CLocalService::ViewableItem(const httplib::Request &req)
 {
-    const char *const htmlType = "text/html; charset=UTF-8";
     QString itemId;
     std::optional<CServiceItem> item;
     if (Param(req, "itemId", itemId, 32))
         item = m_db.FindItem(itemId);
-    // An item the request may not see is answered exactly like a missing one.
-    if (!item || !item->uploaded || !MayView(req, *item)) {
-        res.status = 404;
-        res.set_content(CProductPage::NotFound().toStdString(), htmlType);
-        return;
-    }
+    if (!item || !item->uploaded || !MayView(req, *item))
+        return std::nullopt;
+    return item;
+}
+
+QList<CProductPagePhoto> CLocalService::PagePhotos(const CServiceItem &item)
+{
     QList<CProductPagePhoto> photos;
-    for (const CServicePhoto &stored : m_db.Photos(item->itemId)) {
+    for (const CServicePhoto &stored : m_db.Photos(item.itemId)) {
         CProductPagePhoto photo;
-        photo.source = ImageLink(*item, stored.member);
+        photo.source = ImageLink(item, stored.member);
         if (const std::optional<QSizeF> size
             = CRealSize::SizeMm(QSize(stored.widthPx, stored.heightPx), {stored.x1, stored.y1},
                                 {stored.x2, stored.y2}, stored.lengthMm)) {
@@ -844,9 +848,56 @@ void CLocalService::ProductPage(const httplib::Request &req, httplib::Response &
         }
         photos.append(photo);
     }
-    res.set_content(
-        CProductPage::Render(*item, photos, preview, item->htmlDescription).toStdString(),
-        htmlType);
+    return photos;
+}
+
+void CLocalService::ProductPage(const httplib::Request &req, httplib::Response &res, bool preview)
+{
+    const char *const htmlType = "text/html; charset=UTF-8";
+    // An item the request may not see is answered exactly like a missing one.
+    const std::optional<CServiceItem> item = ViewableItem(req);
+    if (!item) {
+        res.status = 404;
+        res.set_content(CProductPage::NotFound().toStdString(), htmlType);
+        return;
+    }
+    res.set_content(CProductPage::Render(*item, PagePhotos(*item), preview, item->htmlDescription)
+                        .toStdString(),
+                    htmlType);
+}
+
+void CLocalService::ViewerPage(const httplib::Request &req, httplib::Response &res)
+{
+    const char *const htmlType = "text/html; charset=UTF-8";
+    const std::optional<CServiceItem> item = ViewableItem(req);
+    if (!item) {
+        res.status = 404;
+        res.set_content(CProductPage::NotFound().toStdString(), htmlType);
+        return;
+    }
+    // Meant to be framed by any site, so it may load nothing but its own pictures and style.
+    res.set_header("Content-Security-Policy",
+                   "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
+    res.set_header("Referrer-Policy", "no-referrer");
+    res.set_content(CProductPage::RenderViewer(*item, PagePhotos(*item)).toStdString(), htmlType);
+}
+
+void CLocalService::LinkButtonPicture(const httplib::Request &req, httplib::Response &res)
+{
+    const QByteArray png = req.matches.size() == 2
+        ? CStandInArt::LinkButtonPng(std::stoi(req.matches[1].str()))
+        : QByteArray();
+    if (png.isEmpty()) {
+        res.status = 404;
+        res.set_content(std::string(kNoItem), "text/plain; charset=UTF-8");
+        return;
+    }
+    res.set_content(png.toStdString(), "image/png");
+}
+
+void CLocalService::ViewerMovie(const httplib::Request &, httplib::Response &res)
+{
+    res.set_content(CStandInArt::ViewerMovie().toStdString(), "application/x-shockwave-flash");
 }
 
 QString CLocalService::ImagePath(const QString &itemId, const QString &member)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProductPage.h"
 #include "ServiceDatabase.h"
 
 #include <QString>
@@ -68,6 +69,11 @@ private:
                 const httplib::ContentReader &reader);
     void Comment(const httplib::Request &req, httplib::Response &res);
     void ProductPage(const httplib::Request &req, httplib::Response &res, bool preview);
+    // The HTML5 viewer page other sites show in a frame; guarded like the product page.
+    void ViewerPage(const httplib::Request &req, httplib::Response &res);
+    // GET /images/vmi0<n>.png and the viewer movie: the stand-ins older embed codes point at.
+    void LinkButtonPicture(const httplib::Request &req, httplib::Response &res);
+    void ViewerMovie(const httplib::Request &req, httplib::Response &res);
     // GET /vmi/<itemId>/<member>: one picture of a stored package.
     void PackageImage(const httplib::Request &req, httplib::Response &res);
 
@@ -80,6 +86,10 @@ private:
     // Whether the request may see the item: it is public, or the request carries the item's
     // key1 or its owner's service key.
     bool MayView(const httplib::Request &req, const CServiceItem &item);
+    // The item named by the request's itemId when it is uploaded and the request may see it.
+    std::optional<CServiceItem> ViewableItem(const httplib::Request &req);
+    // The item's photographs as its pages show them, in order.
+    QList<CProductPagePhoto> PagePhotos(const CServiceItem &item);
     // The lock an item's uploads take while they replace its package and row.
     std::mutex &UploadLock(const QString &itemId);
     // The path of one of the item's package file names; empty for any other name.

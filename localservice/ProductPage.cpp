@@ -362,6 +362,54 @@ QByteArray CProductPage::Render(const CServiceItem &item, const QList<CProductPa
     return Page(title, body).toUtf8();
 }
 
+QByteArray CProductPage::RenderViewer(const CServiceItem &item,
+                                      const QList<CProductPagePhoto> &photos)
+{
+    const QString title
+        = item.itemNm.isEmpty() ? QStringLiteral("상품 %1").arg(item.itemId) : item.itemNm;
+    QString body;
+    // Focusable, so the arrow keys page through the photographs once it has been clicked.
+    body += QStringLiteral("<main class=\"viewer\" tabindex=\"0\" aria-label=\"%1\">\n")
+                .arg(Html(title));
+    for (int i = 0; i < photos.size(); ++i) {
+        const CProductPagePhoto &photo = photos.at(i);
+        body += QStringLiteral("<figure id=\"photo-%1\">\n<img src=\"%2\" alt=\"%3\">\n")
+                    .arg(i + 1)
+                    .arg(Html(photo.source), Html(QStringLiteral("사진 %1").arg(i + 1)));
+        body += QStringLiteral("<figcaption><span class=\"index\">%1 / %2</span> ")
+                    .arg(i + 1)
+                    .arg(photos.size());
+        if (photo.measured)
+            body += QStringLiteral("<span class=\"size\">가로 %1 mm × 세로 %2 mm</span>")
+                        .arg(photo.widthMm, 0, 'f', 1)
+                        .arg(photo.heightMm, 0, 'f', 1);
+        else
+            body += QStringLiteral("<span class=\"size\">실측되지 않은 사진</span>");
+        body += QStringLiteral("</figcaption>\n</figure>\n");
+    }
+    if (photos.isEmpty())
+        body += QStringLiteral("<p class=\"empty\">사진이 없습니다.</p>\n");
+    body += QStringLiteral("</main>\n");
+    // Sized by the frame it is shown in: each photograph fills the frame, scaled to fit whole.
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html lang=\"ko\">\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<title>%1</title>\n<style>\n"
+               "html,body{margin:0;height:100%;background:#1e2128;color:#f4f4f6;"
+               "font-family:sans-serif}\n"
+               ".viewer{display:flex;height:100%;overflow-x:auto;overflow-y:hidden;"
+               "scroll-snap-type:x mandatory}\n"
+               "figure{flex:0 0 100%;height:100%;margin:0;display:flex;flex-direction:column;"
+               "scroll-snap-align:start}\n"
+               "figure img{flex:1 1 auto;min-height:0;width:100%;object-fit:contain}\n"
+               "figcaption{padding:4px 8px;font-size:13px;white-space:nowrap;overflow:hidden;"
+               "text-overflow:ellipsis}\n"
+               ".index{opacity:.7}\n.empty{margin:auto}\n"
+               "</style>\n</head>\n<body>\n%2</body>\n</html>\n")
+        .arg(Html(title), body)
+        .toUtf8();
+}
+
 QByteArray CProductPage::NotFound()
 {
     return Page(QStringLiteral("상품을 찾을 수 없습니다"),

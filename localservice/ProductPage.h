@@ -33,6 +33,11 @@ public:
     // quoted and escaped, text escaped, every element closed, so no markup of the page around
     // it can be closed or opened from inside.
     static QString SanitizeHtml(const QString &html);
+    // The HTML5 viewer page other sites frame: the photographs alone, in order, one to a
+    // screen side by side (scrolled or swiped, no script), each with its number and its real
+    // size. Every text escaped.
+    static QByteArray RenderViewer(const CServiceItem &item,
+                                   const QList<CProductPagePhoto> &photos);
     // The page for an item that cannot be shown.
     static QByteArray NotFound();
 };

@@ -174,7 +174,7 @@ const SkinEntry kTable[] = {
 
     // Save options and share dialog.
     {B, 324, 420, 231, SkinRole::Background, "", Popup, 24},
-    {B, 260, 540, 550, SkinRole::Background, "퍼가기", Popup, 24},
+    {B, 260, 540, 610, SkinRole::Background, "퍼가기", Popup, 24},
     {B, 268, 60, 88, SkinRole::Strip, "복사", ButtonLight, 0},
     {B, 269, 72, 104, SkinRole::Strip, "닫기", ButtonLight, 0},
 

@@ -440,9 +440,15 @@ void CSkinArt::DrawBackground(QPainter &p, const SkinEntry &e)
         label(QRect(20, 228, 110, 22), "뷰어 크기");
         label(QRect(20, 313, 110, 22), "미니 뷰어 코드");
         label(QRect(20, 414, 110, 22), "미니 뷰어 크기");
+        for (int y : {241, 426})
+            label(QRect(350, y, 42, 17), "가로", Qt::AlignRight | Qt::AlignVCenter);
+        for (int y : {264, 451})
+            label(QRect(350, y, 42, 17), "세로", Qt::AlignRight | Qt::AlignVCenter);
+        label(QRect(20, 492, 110, 22), "HTML5 뷰어 코드");
         rule(205);
         rule(395);
-        rule(495);
+        rule(480);
+        rule(556);
         break;
     default:
         break;
