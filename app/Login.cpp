@@ -57,6 +57,14 @@ void SaveCredentials(const QString &userId, const QString &serviceKey)
     key.RemoveValue(QLatin1String(CVmReg::kUserPw));
 }
 
+// A password an older version saved in plain text; failures are not reported.
+void RemoveSavedPassword()
+{
+    CVmReg key;
+    if (key.Open())
+        key.RemoveValue(QLatin1String(CVmReg::kUserPw));
+}
+
 } // namespace
 
 LoginAnswer LoginThroughService(const QString &serviceHost, const QString &userId,
@@ -124,17 +132,21 @@ bool RunLogin(CVmEditorApp &app, const LoginServices &given)
             if (!services.runDialog(entry))
                 return false;
             app.userId = entry.userId;
-            app.userPw = entry.password;
             remember = entry.remember;
-            serviceKey = MakeServiceKey(app.userId, app.userPw);
+            serviceKey = MakeServiceKey(app.userId, entry.password);
+            // Only the key is needed from here on: the password is not kept in memory.
+            app.userPw.clear();
         }
 
         const LoginAnswer answer = services.serviceLogin(app.userId, serviceKey);
         if (answer.success) {
             app.pnsCd = answer.pnsCd;
-            // Unticked keeps whatever was saved before.
+            // Unticked keeps whatever was saved before, less a password an older version
+            // left in plain text.
             if (remember)
                 SaveCredentials(app.userId, serviceKey);
+            else
+                RemoveSavedPassword();
             app.loginKey = serviceKey;
             return true;
         }

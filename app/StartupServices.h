@@ -21,8 +21,8 @@ struct StartupServices
         checkForUpdate;
     // A numbered bitmap of the skin; a null image when there is none.
     std::function<QImage(int resourceId)> loadBitmap;
-    // The login, given the application with the saved userId/userPw: true = signed in with
-    // userId, userPw, pnsCd and loginKey set; false = cancelled or failed, end the process.
+    // The login, given the application with the saved userId and service key: true = signed in
+    // with userId, pnsCd and loginKey set; false = cancelled or failed, end the process.
     std::function<bool(CVmEditorApp &app)> runLogin;
     // Creates the main window, runs it modally and destroys it before returning.
     std::function<void(CVmEditorApp &app)> runMainWindow;

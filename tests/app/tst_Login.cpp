@@ -232,6 +232,24 @@ TEST_F(Login, RememberUntickedKeepsWhatWasSaved)
     EXPECT_EQ(app->userId, QStringLiteral("park"));
 }
 
+TEST_F(Login, AnOldPlainPasswordGoesAtAnySignInAndThePasswordIsNotKept)
+{
+    WriteSaved(QStringLiteral("kim"), QString());
+    {
+        CVmReg key;
+        ASSERT_TRUE(key.Open());
+        ASSERT_TRUE(key.WriteString(QLatin1String(CVmReg::kUserPw), QStringLiteral("old")));
+    }
+    Start(QStringLiteral("kim"), QString());
+    answers = {Accepted("P2")};
+    turns = {{true, {QStringLiteral("kim"), QStringLiteral("pw9"), false}}};
+    ASSERT_TRUE(RunLogin(*app, services));
+    EXPECT_FALSE(ReadSaved().legacyPassword.has_value());
+    EXPECT_EQ(ReadSaved().id, QStringLiteral("kim")) << "unticked keeps the rest";
+    EXPECT_TRUE(app->userPw.isEmpty());
+    EXPECT_EQ(app->loginKey, Key("kim", "pw9"));
+}
+
 TEST_F(Login, NoAnswerShowsTheServerErrorAndEnds)
 {
     struct Row
