@@ -7,11 +7,14 @@
 #include "MainDlg.h"
 #include "MainLayout.h"
 #include "OpenItem.h"
+#include "PackageNames.h"
 #include "ProductFlows.h"
+#include "UbUnzip.h"
 #include "VmEditCtrl.h"
 #include "helper_ServiceFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QImageReader>
 #include <QPainter>
 #include <QTest>
@@ -205,6 +208,32 @@ TEST_F(ProductFlows, ANewOrderIsThePackagesOrder)
     const QSize expected[] = {{300, 300}, {640, 480}, {500, 700}};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(QImageReader(read.PhotoAt(i)->workingPath).size(), expected[i]) << i;
+
+    // The package itself: its full images are numbered, and stored, in the new order.
+    QDirIterator found(session.tempFolder, {QStringLiteral("item.dat")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    ASSERT_TRUE(found.hasNext());
+    CUbUnzip archive;
+    ASSERT_TRUE(archive.Open(found.next()));
+    ZipItem count;
+    ASSERT_TRUE(archive.GetItem(-1, count));
+    QStringList fullImages;
+    std::vector<int> indexes;
+    for (int i = 0; i < count.index; ++i) {
+        ZipItem item;
+        if (archive.GetItem(i, item) && item.name.endsWith(QLatin1String(".vmi"))) {
+            fullImages << item.name;
+            indexes.push_back(i);
+        }
+    }
+    const QString id = window->Product().header.itemId;
+    ASSERT_EQ(fullImages.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(fullImages[i], CPackageNames::MemberFileName(id, i + 1, QStringLiteral("vmi")));
+        const QString unpacked = work.filePath(QStringLiteral("member-%1.jpg").arg(i));
+        ASSERT_EQ(archive.UnzipItem(indexes[size_t(i)], unpacked), 0);
+        EXPECT_EQ(QImageReader(unpacked).size(), expected[i]) << i;
+    }
 }
 
 TEST_F(ProductFlows, FailedOpenLeavesTheOpenProductAlone)
