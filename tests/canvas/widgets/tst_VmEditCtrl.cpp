@@ -429,6 +429,55 @@ TEST_F(Canvas, LineIsDrawnOutWithTheMouseAndDraggedByItsBody)
     EXPECT_EQ(canvas.Objects.Count(), 1);
 }
 
+// Real size on a panel whose two densities differ scales the axes differently (0.4 across,
+// 0.6 down here): drawing, grabbing, the text box and the crop all stay on the image.
+TEST_F(Canvas, ANonSquareViewKeepsEveryToolOnTheImage)
+{
+    canvas.SetScreenCalibration(4, 6);
+    ASSERT_TRUE(canvas.ShowRealSize(10));
+    ASSERT_DOUBLE_EQ(canvas.View.ScaleX, 0.4);
+    ASSERT_DOUBLE_EQ(canvas.View.ScaleY, 0.6);
+    // One screen pixel is 2.5 image pixels across and 1.67 down.
+    constexpr double kSlack = 2.5;
+
+    canvas.ArmLine();
+    Drag(&canvas, At(500, 400), At(1500, 400));
+    auto *line = dynamic_cast<CDrLine *>(canvas.Selection);
+    ASSERT_NE(line, nullptr);
+    EXPECT_NEAR(line->X1, 500, kSlack);
+    EXPECT_NEAR(line->Y1, 400, kSlack);
+    EXPECT_NEAR(line->X2, 1500, kSlack);
+    // Grabbed by its body and moved 30 screen pixels down: 50 image pixels.
+    const double y = line->Y1;
+    Drag(&canvas, At(1000, y), At(1000, y) + QPoint(0, 30));
+    EXPECT_NEAR(line->Y1, y + 50, 0.01);
+    // Off the line by 9 screen pixels down misses it, though that is 15 image pixels.
+    canvas.Select(nullptr);
+    QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, At(1000, line->Y1) + QPoint(0, 9));
+    EXPECT_EQ(canvas.Selection, nullptr);
+
+    // A text box keeps its screen size; in the image it is taller than it is on a square view.
+    ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
+    auto *box = dynamic_cast<CDrTextBox *>(canvas.Selection);
+    ASSERT_NE(box, nullptr);
+    const ScreenRect r = box->GetScreenRect(canvas.View);
+    EXPECT_EQ(r.Width(), 250);
+    EXPECT_EQ(r.Height(), 40);
+    EXPECT_NEAR(box->GetImageRect(canvas.View).width(), 250 / 0.4, kSlack);
+    EXPECT_NEAR(box->GetImageRect(canvas.View).height(), 40 / 0.6, kSlack);
+    canvas.EndEdit();
+
+    // The crop takes the image rectangle it shows.
+    canvas.SetTool(CVmEditCtrl::ToolCrop);
+    canvas.Crop.Left = 100;
+    canvas.Crop.Top = 100;
+    canvas.Crop.Right = 1100;
+    canvas.Crop.Bottom = 600;
+    canvas.CropOk();
+    EXPECT_NEAR(canvas.GetImageSize().width(), 1000, kSlack);
+    EXPECT_NEAR(canvas.GetImageSize().height(), 500, kSlack);
+}
+
 TEST_F(Canvas, TextBoxMovesByItsBodyAndResizesByItsMarks)
 {
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
