@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -203,8 +204,11 @@ protected:
         sheet.PixelPerMilliY = pixelPerMilliY;
         ASSERT_TRUE(ShowAndWait(&sheet));
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.CardMode(); }));
-        ASSERT_EQ(sheet.devicePixelRatioF(), 1.0);
     }
+
+    // Densities count device pixels; the card is sized in the widget's logical pixels. CTest
+    // runs this program at the scale factors 1, 1.25 and 2.
+    double Dpr() const { return sheet.devicePixelRatioF(); }
 
     CSheetCardMeasureDlg sheet {nullptr, CSheetCardMeasureDlg::Use::FullScreen, Screen()};
     int storedInch = -1;
@@ -271,23 +275,24 @@ TEST_F(CardScreen, DraggingASideOrTheCornerSizesTheCard)
         EXPECT_EQ(sheet.CardRect(), QRect(QPoint(0, 0), row.card));
         EXPECT_EQ(sheet.DragKind(), CSheetCardMeasureDlg::Drag::None);
         const bool moved = row.card != QSize(413, 267);
-        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, moved ? row.card.width() / 85.60 : 0.0);
-        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, moved ? row.card.height() / 53.98 : 0.0);
+        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, moved ? row.card.width() * Dpr() / 85.60 : 0.0);
+        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, moved ? row.card.height() * Dpr() / 53.98 : 0.0);
         sheet.hide();
     }
 }
 
 TEST_F(CardScreen, ArrowKeysSizeTheCardDownToTenPixels)
 {
-    OpenInCardMode(12 / 85.60, 30 / 53.98);
+    const double dpr = QGuiApplication::primaryScreen()->devicePixelRatio();
+    OpenInCardMode(12 * dpr / 85.60, 30 * dpr / 53.98);
     ASSERT_EQ(sheet.CardRect().size(), QSize(12, 30));
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(&sheet, Qt::Key_Left);
     EXPECT_EQ(sheet.CardRect().size(), QSize(10, 30));
     QTest::keyClick(&sheet, Qt::Key_Down);
     EXPECT_EQ(sheet.CardRect().size(), QSize(10, 31));
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 10 / 85.60);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 31 / 53.98);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 10 * Dpr() / 85.60);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 31 * Dpr() / 53.98);
 }
 
 TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
@@ -297,8 +302,8 @@ TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
     Click(&sheet, sheet.OkZone().center());
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), CSheetCardMeasureDlg::Confirmed);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 413 / 85.60);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 267 / 53.98);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 413 * Dpr() / 85.60);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 267 * Dpr() / 53.98);
 
     OpenInCardMode(5.0, 5.0);
     QTest::keyClick(&sheet, Qt::Key_Escape);
@@ -345,7 +350,7 @@ TEST(CardSheet, AChildSheetReportsItsEndAndKeepsItsZonesInside)
     ASSERT_EQ(closed.count(), 1);
     EXPECT_TRUE(closed.at(0).at(0).toBool());
     EXPECT_TRUE(sheet->isVisible()) << "the owner removes a child sheet";
-    EXPECT_DOUBLE_EQ(sheet->PixelPerMilliX, 413 / 85.60);
+    EXPECT_DOUBLE_EQ(sheet->PixelPerMilliX, 413 * sheet->devicePixelRatioF() / 85.60);
 }
 
 TEST(CardSheet, TakingTheSheetAwayUnderTheOpenMonitorDialogIsSafe)
