@@ -34,9 +34,14 @@ ScreenCalibration LoadCalibration(const CUbRegConfig &key)
     ScreenCalibration calibration;
     if (!key.LoadCalibration(calibration.PixelPerMilliX, calibration.PixelPerMilliY))
         return ScreenCalibration();
+    // Densities stored without the monitor record come from earlier versions, which counted
+    // logical pixels of a smaller card: 0.7 % too dense, or half the truth on a desktop scaled
+    // by 2. Showing them as real size would be wrong without a word; the user calibrates again.
+    const std::optional<QString> record = key.ReadString(QLatin1String(CVmReg::kCalibrationScreen));
+    if (!record)
+        return ScreenCalibration();
     // "1920x1080 DP-1"; anything else leaves the monitor unknown.
-    const QString screen
-        = key.ReadString(QLatin1String(CVmReg::kCalibrationScreen)).value_or(QString());
+    const QString screen = *record;
     const qsizetype space = screen.indexOf(QLatin1Char(' '));
     const QStringList size = screen.left(space).split(QLatin1Char('x'));
     bool widthOk = false;

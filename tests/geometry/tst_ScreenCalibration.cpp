@@ -65,6 +65,15 @@ TEST_F(StoredCalibration, RemembersTheMonitor)
     EXPECT_EQ(LoadCalibration(reg), (ScreenCalibration {4.25, 3.5}));
 }
 
+TEST_F(StoredCalibration, DensitiesOfEarlierVersionsAreNotTakenAsTrue)
+{
+    // Earlier versions wrote the two densities alone.
+    ASSERT_TRUE(reg.SaveCalibration(4.25, 3.5));
+    EXPECT_FALSE(IsCalibrated(LoadCalibration(reg)));
+    ASSERT_TRUE(SaveCalibration(reg, {4.25, 3.5}));
+    EXPECT_TRUE(IsCalibrated(LoadCalibration(reg)));
+}
+
 TEST_F(StoredCalibration, HalfValidPairIsUncalibrated)
 {
     ASSERT_TRUE(reg.WriteString(QLatin1String(CVmReg::kPixelPerMilliX), QStringLiteral("3.5")));
