@@ -24,7 +24,8 @@ inline constexpr double MmPerInch = 25.4;
 inline constexpr double CardWidthMm = 85.60;
 inline constexpr double CardHeightMm = 53.98;
 inline constexpr int DefaultCardWidthPx = 413;
-inline constexpr int DefaultCardHeightPx = 267;
+// The card picture first shows in the true card's proportions (413 x 53.98 / 85.60 = 260.4).
+inline constexpr int DefaultCardHeightPx = 260;
 inline constexpr int MinCardSizePx = 10;
 inline constexpr int DefaultMonitorInch = 19;
 
@@ -80,7 +81,7 @@ double FromMonitorDiagonal(int inches, int screenWidth, int screenHeight);
 // 4.6728972 horizontally and 4.6313449 vertically; at ratio 2 twice that.
 ScreenCalibration FromCardRectangle(int width, int height, double devicePixelRatio = 1.0);
 // The card picture's size in logical pixels for a calibration, rounded half up, at least
-// MinCardSizePx on each side; the default 413 x 267 when the calibration is not valid.
+// MinCardSizePx on each side; the default 413 x 260 when the calibration is not valid.
 QSize CardRectangleSize(const ScreenCalibration &calibration, double devicePixelRatio = 1.0);
 // The densities in logical pixels of a widget with that device pixel ratio.
 ScreenCalibration LogicalDensity(const ScreenCalibration &calibration, double devicePixelRatio);

@@ -18,8 +18,8 @@ class QScreen;
 // picture the user sizes until it covers a real card held against the glass.
 //
 // Coordinates are the widget's logical pixels with the card's top-left corner at the origin:
-// a 413 x 267 card covers x 0..412 and y 0..266, its right side is x = 413 and its bottom side
-// y = 267. The densities are DEVICE pixels per millimetre; at a device pixel ratio of 2 that
+// a 413 x 260 card covers x 0..412 and y 0..259, its right side is x = 413 and its bottom side
+// y = 260. The densities are DEVICE pixels per millimetre; at a device pixel ratio of 2 that
 // card stands for 826 x 534 device pixels, 9.65 x 9.89 of them per millimetre.
 //
 // Used in two ways:

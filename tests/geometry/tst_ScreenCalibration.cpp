@@ -127,11 +127,11 @@ TEST(Calibration, CardRectangleBothWays)
     EXPECT_EQ(CardRectangleSize(card), QSize(400, 250));
 
     // The default picture, and what it would give if confirmed as it is.
-    EXPECT_EQ(CardRectangleSize({}), QSize(413, 267));
-    EXPECT_EQ(CardRectangleSize({3.5, 0.0}), QSize(413, 267));
-    const ScreenCalibration fromDefault = FromCardRectangle(413, 267);
+    EXPECT_EQ(CardRectangleSize({}), QSize(413, 260));
+    EXPECT_EQ(CardRectangleSize({3.5, 0.0}), QSize(413, 260));
+    const ScreenCalibration fromDefault = FromCardRectangle(413, 260);
     EXPECT_NEAR(fromDefault.PixelPerMilliX, 4.8247664, kTolerance);
-    EXPECT_NEAR(fromDefault.PixelPerMilliY, 4.9462764, kTolerance);
+    EXPECT_NEAR(fromDefault.PixelPerMilliY, 4.8165987, kTolerance);
 
     EXPECT_EQ(CardRectangleSize({0.01, 0.01}), QSize(10, 10));
     EXPECT_EQ(CardRectangleSize({1e300, 1e300}), QSize(INT_MAX, INT_MAX));

@@ -495,7 +495,7 @@ TEST_F(MainWindow, CalibrationSheetTakesTheCardAsItStands)
     const double ratio = sheet->devicePixelRatioF();
     QTest::mouseClick(sheet, Qt::LeftButton, {}, sheet->OkZone().center());
     QTRY_COMPARE(window->Sheet(), nullptr);
-    const ScreenCalibration expected = FromCardRectangle(415, 267, ratio);
+    const ScreenCalibration expected = FromCardRectangle(415, 260, ratio);
     EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliX, expected.PixelPerMilliX);
     EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliY, expected.PixelPerMilliY);
     EXPECT_EQ(saved, window->Calibration());

@@ -260,13 +260,13 @@ TEST_F(CardScreen, DraggingASideOrTheCornerSizesTheCard)
         QPoint by;
         QSize card;
     };
-    // The default card covers x 0..412 and y 0..266.
+    // The default card covers x 0..412 and y 0..259.
     const Row rows[] = {
-        {"corner", {415, 270}, {20, 10}, {433, 277}},
-        {"right side only", {413, 100}, {20, 10}, {433, 267}},
-        {"bottom side only", {100, 267}, {20, 10}, {413, 277}},
-        {"inside the card", {412, 266}, {20, 10}, {413, 267}},
-        {"not below ten pixels", {415, 270}, {-500, -500}, {10, 10}},
+        {"corner", {415, 263}, {20, 10}, {433, 270}},
+        {"right side only", {413, 100}, {20, 10}, {433, 260}},
+        {"bottom side only", {100, 260}, {20, 10}, {413, 270}},
+        {"inside the card", {412, 259}, {20, 10}, {413, 260}},
+        {"not below ten pixels", {415, 263}, {-500, -500}, {10, 10}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -274,7 +274,7 @@ TEST_F(CardScreen, DraggingASideOrTheCornerSizesTheCard)
         Drag(&sheet, row.press, row.by);
         EXPECT_EQ(sheet.CardRect(), QRect(QPoint(0, 0), row.card));
         EXPECT_EQ(sheet.DragKind(), CSheetCardMeasureDlg::Drag::None);
-        const bool moved = row.card != QSize(413, 267);
+        const bool moved = row.card != QSize(413, 260);
         EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, moved ? row.card.width() * Dpr() / 85.60 : 0.0);
         EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, moved ? row.card.height() * Dpr() / 53.98 : 0.0);
         sheet.hide();
@@ -303,7 +303,7 @@ TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), CSheetCardMeasureDlg::Confirmed);
     EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 413 * Dpr() / 85.60);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 267 * Dpr() / 53.98);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 260 * Dpr() / 53.98);
 
     OpenInCardMode(5.0, 5.0);
     QTest::keyClick(&sheet, Qt::Key_Escape);
