@@ -841,28 +841,22 @@ bool CMainDlg::RestorePhotoState(CImgFile *photo, const PhotoEditState &state)
 
 bool CMainDlg::Undo()
 {
-    if (m_importing || m_sheet)
-        return false;
-    m_canvas->EndEdit(); // a text being typed is a step of its own, taken back first
-    if (!m_history.CanUndo())
-        return false;
-    const bool done = m_history.Undo();
-    if (!done)
-        ShowMessage(QString::fromUtf8(kUndoFailedMessage));
-    UpdateArrows();
-    UpdateViewButtons();
-    update();
-    return done;
+    return StepHistory(false);
 }
 
 bool CMainDlg::Redo()
 {
+    return StepHistory(true);
+}
+
+bool CMainDlg::StepHistory(bool forward)
+{
     if (m_importing || m_sheet)
         return false;
-    m_canvas->EndEdit();
-    if (!m_history.CanRedo())
+    m_canvas->EndEdit(); // a text being typed is a step of its own, taken back first
+    if (forward ? !m_history.CanRedo() : !m_history.CanUndo())
         return false;
-    const bool done = m_history.Redo();
+    const bool done = forward ? m_history.Redo() : m_history.Undo();
     if (!done)
         ShowMessage(QString::fromUtf8(kUndoFailedMessage));
     UpdateArrows();

@@ -196,6 +196,7 @@ private:
     std::shared_ptr<CPixelOrigin> OriginOf(const QString &path);
     QString HistoryFolder() const;
     void OnHistoryChanged();
+    bool StepHistory(bool forward);
     void ForgetHistory();
     void RebuildFromProduct();
     bool IsBusy() const { return m_importing; }
