@@ -4,6 +4,7 @@
 #include "MainDlg.h"
 #include "SheetCardMeasureDlg.h"
 #include "SheetMeasureDlg.h"
+#include "SheetPrint.h"
 #include "SheetThumbOrderDlg.h"
 
 #include <QPointer>
@@ -17,6 +18,23 @@ void HandMonitorInch(CSheetCardMeasureDlg &screen, const MainWindowSeams &seams)
     screen.saveMonitorInch = seams.saveMonitorInch;
 }
 
+CVmSheetDlg *CreatePrintSheet(CMainDlg &window)
+{
+    // The panel prints the working files: an unsaved crop or colour change goes there first.
+    if (!window.WriteBack(CMainDlg::WriteBackForSwitch))
+        return nullptr;
+    auto *sheet = new CSheetPrint(window.Product(), &window);
+    const MainWindowSeams &seams = window.Seams();
+    if (seams.showMessage)
+        sheet->showMessage = seams.showMessage;
+    if (seams.askYesNo)
+        sheet->askYesNo = seams.askYesNo;
+    QObject::connect(
+        sheet, &CSheetPrint::closeRequested, &window,
+        [&window] { window.SheetResult(CMainDlg::ResultCloseSheet, 0); }, Qt::QueuedConnection);
+    return sheet;
+}
+
 } // namespace
 
 CVmSheetDlg *CMainSheets::Create(int sheetKind, CMainDlg &window)
@@ -28,6 +46,8 @@ CVmSheetDlg *CMainSheets::Create(int sheetKind, CMainDlg &window)
         return CreateCalibrationSheet(window);
     case CMainDlg::SheetImageOrder:
         return CreateImageOrderSheet(window);
+    case CMainDlg::SheetPrint:
+        return CreatePrintSheet(window);
     default:
         return nullptr;
     }

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "PrintLayout.h"
+#include "PrinterCorrection.h"
+
+#include <QRectF>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QPainter;
+class QPrinter;
+
+// One document sent to a printer: each page carries one photograph drawn straight onto the
+// printer (no page-sized bitmap in between), clipped to the printable area less 10 mm on every
+// side, at its true size or fitted as PrintLayout places it.
+//
+// The printer comes configured (printer or output file, paper, orientation, copies); the job
+// names the document, paints in paper coordinates and reports how it went. A page that cannot
+// be loaded or drawn stops the job: the pages after it are not drawn and the outcome says why.
+// Qt's PDF and CUPS engines cannot drop a started document, so the pages drawn before the
+// failure still end the document; callers check the photographs before they start a job.
+class PrintJob
+{
+public:
+    static const char *const kDocumentName; // "VmEditor Print"
+    // The texts a failed job reports.
+    static const char *const kPrepareFailed; // the printer could not be started
+    static const char *const kAllocFailed; // a photograph could not be loaded for its page
+    static const char *const kDibFailed; // no room for the photograph on the paper
+    static const char *const kJobFailed; // the printer refused a page or the document
+
+    struct Page
+    {
+        QString path; // the photograph's working file
+        double pixelPerMilli = 0; // image pixels per millimetre, 0 when not measured
+        bool realSize = false;
+    };
+
+    struct Outcome
+    {
+        bool ok = false;
+        int pagesPrinted = 0;
+        QString message; // empty on success
+    };
+
+    explicit PrintJob(QPrinter &printer);
+
+    // The paper, printable area and resolution this printer prints with, with its correction.
+    static PrintPageGeometry GeometryOf(const QPrinter &printer,
+                                        const PrinterCorrection &correction = {});
+
+    // The printer's measured deviation, applied to every page (none by default).
+    void SetCorrection(const PrinterCorrection &correction) { m_correction = correction; }
+    // Every page also gets a 100 mm bar in the bottom margin (across) and one in the left
+    // margin (down), for the user to measure the printer with a ruler.
+    void SetVerificationBars(bool on) { m_bars = on; }
+    // The two bars of a page in printer pixels, across first; empty when the margins cannot
+    // hold them (an area shorter than a bar).
+    static std::pair<QRectF, QRectF> VerificationBars(const PrintPlacement &placement);
+
+    // Sends the pages as one document. Nothing is sent for an empty list.
+    Outcome Print(const std::vector<Page> &pages);
+
+private:
+    void DrawVerificationBars(QPainter &painter, const PrintPlacement &placement) const;
+
+    QPrinter &m_printer;
+    PrinterCorrection m_correction;
+    bool m_bars = false;
+};

@@ -1,0 +1,112 @@
+#include "PrintLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A photograph that meets the area's edge exactly is not cut; rounding in the millimetre to
+// pixel conversion must not say it is.
+constexpr double kEdgeTolerance = 1e-6;
+
+bool IsPositive(double value)
+{
+    return std::isfinite(value) && value > 0;
+}
+
+QRectF ToPixels(const QRectF &mm, double pixelPerMilliX, double pixelPerMilliY)
+{
+    return QRectF(mm.x() * pixelPerMilliX, mm.y() * pixelPerMilliY, mm.width() * pixelPerMilliX,
+                  mm.height() * pixelPerMilliY);
+}
+
+} // namespace
+
+PrintPageGeometry PrintPageGeometry::FromPageLayout(const QPageLayout &layout, double dpiX,
+                                                    double dpiY)
+{
+    PrintPageGeometry page;
+    const QRectF paper = layout.fullRect(QPageLayout::Millimeter);
+    const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
+    page.paperMm = paper.size();
+    page.printableMm = QRectF(0, 0, paper.width(), paper.height()) - margins;
+    page.dpiX = dpiX;
+    page.dpiY = dpiY;
+    return page;
+}
+
+bool PrintLayout::UsesRealSize(bool realSizeWanted, double photoPixelPerMilli)
+{
+    return realSizeWanted && IsPositive(photoPixelPerMilli);
+}
+
+PrintPlacement PrintLayout::Place(const PrintPageGeometry &page, QSize photoPixels,
+                                  double photoPixelPerMilli, bool realSizeWanted)
+{
+    PrintPlacement placement;
+    if (!IsPositive(page.dpiX) || !IsPositive(page.dpiY) || !IsPositive(page.correctionX)
+        || !IsPositive(page.correctionY))
+        return placement;
+    const double perMilliX = page.dpiX / kMillimetresPerInch * page.correctionX;
+    const double perMilliY = page.dpiY / kMillimetresPerInch * page.correctionY;
+    placement.pixelPerMilliX = perMilliX;
+    placement.pixelPerMilliY = perMilliY;
+    placement.paper = ToPixels(QRectF(QPointF(0, 0), page.paperMm), perMilliX, perMilliY);
+    const QRectF areaMm = page.printableMm.adjusted(kMarginMm, kMarginMm, -kMarginMm, -kMarginMm);
+    if (!(areaMm.width() > 0) || !(areaMm.height() > 0))
+        return placement;
+    placement.area = ToPixels(areaMm, perMilliX, perMilliY);
+    if (photoPixels.width() <= 0 || photoPixels.height() <= 0)
+        return placement;
+
+    placement.realSize = UsesRealSize(realSizeWanted, photoPixelPerMilli);
+    if (placement.realSize) {
+        placement.scaleX = perMilliX / photoPixelPerMilli;
+        placement.scaleY = perMilliY / photoPixelPerMilli;
+    } else {
+        // Fitted in millimetres, so each axis keeps its own printer resolution.
+        const double milliPerImagePixel = std::min(areaMm.width() / photoPixels.width(),
+                                                   areaMm.height() / photoPixels.height());
+        placement.scaleX = milliPerImagePixel * perMilliX;
+        placement.scaleY = milliPerImagePixel * perMilliY;
+    }
+    const double width = photoPixels.width() * placement.scaleX;
+    const double height = photoPixels.height() * placement.scaleY;
+    const QPointF centre = placement.area.center();
+    placement.target = QRectF(centre.x() - width / 2, centre.y() - height / 2, width, height);
+    placement.clipped = width > placement.area.width() * (1 + kEdgeTolerance)
+        || height > placement.area.height() * (1 + kEdgeTolerance);
+    placement.valid = true;
+    return placement;
+}
+
+int PrintLayout::ParseCopies(const QString &text)
+{
+    bool ok = false;
+    const int copies = text.trimmed().toInt(&ok);
+    if (!ok || copies < kMinCopies || copies > kMaxCopies)
+        return 0;
+    return copies;
+}
+
+PrintPlan PrintLayout::PlanPages(const std::vector<double> &photoScales, bool allPhotos,
+                                 int currentPhoto, bool realSizeWanted, int copies,
+                                 bool printerMakesCopies)
+{
+    PrintPlan plan;
+    if (copies < kMinCopies || copies > kMaxCopies)
+        return plan;
+    std::vector<PlannedPage> set;
+    const int count = static_cast<int>(photoScales.size());
+    for (int i = 0; i < count; ++i) {
+        if (allPhotos || i == currentPhoto)
+            set.push_back({i, UsesRealSize(realSizeWanted, photoScales[size_t(i)])});
+    }
+    if (set.empty())
+        return plan;
+    const int repeats = printerMakesCopies ? 1 : copies;
+    plan.printerCopies = printerMakesCopies ? copies : 1;
+    for (int copy = 0; copy < repeats; ++copy)
+        plan.pages.insert(plan.pages.end(), set.begin(), set.end());
+    return plan;
+}

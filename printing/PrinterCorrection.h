@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// How much a printer's paper feed and head stray from its stated resolution, kept per printer.
+// The factors multiply the printer pixels per millimetre: a printer that prints a 100 mm bar
+// 99.5 mm long gets 100 / 99.5 = 1.005 across, so the next real-size page comes out true.
+//
+// Stored in the settings group "PrintCorrection", one value per printer name: "X Y" in the C
+// number format ("1.005000 0.998000"). A factor outside kMinFactor ... kMaxFactor is taken as a
+// typing slip and never used.
+class PrinterCorrection
+{
+public:
+    static constexpr double kMinFactor = 0.9;
+    static constexpr double kMaxFactor = 1.1;
+    // The verification bars are this long on paper before correction.
+    static constexpr double kBarMm = 100.0;
+
+    double x = 1.0;
+    double y = 1.0;
+
+    bool IsValid() const;
+
+    // The stored factors of a printer; 1, 1 when none or when they are out of range.
+    static PrinterCorrection Load(const QString &printerName);
+    // False when the factors are out of range or could not be written.
+    static bool Save(const QString &printerName, const PrinterCorrection &correction);
+
+    // The factors that make bars printed with `used` come out kBarMm long, from their measured
+    // lengths in millimetres.
+    static PrinterCorrection FromMeasuredBars(const PrinterCorrection &used, double measuredXMm,
+                                              double measuredYMm);
+};

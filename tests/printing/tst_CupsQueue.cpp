@@ -1,0 +1,234 @@
+// Printing through a CUPS queue of a private scheduler on 127.0.0.1: the queue is listed, the job
+// arrives as one document whose page holds the photograph at its true size, the printer makes
+// the copies itself, and the job asks CUPS not to scale the page. The queue writes what it
+// receives into a file, unchanged, so the test measures exactly what a printer would get.
+//
+// Needs the scheduler (cups-daemon, cups-client); skipped, saying why, where it cannot run.
+#include "PrinterComboBox.h"
+#include "Product.h"
+#include "SheetPrint.h"
+#include "UbImgButton.h"
+#include "helper_PdfProbe.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kCupsd = QStringLiteral("/usr/sbin/cupsd");
+const QString kQueue = QStringLiteral("vmtestqueue");
+
+// A port on 127.0.0.1 nobody listens on now.
+int FreeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+bool WriteText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) == text.toUtf8().size();
+}
+
+class CupsQueue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo::exists(kCupsd)
+            || QStandardPaths::findExecutable(QStringLiteral("lpadmin")).isEmpty())
+            GTEST_SKIP() << "no CUPS scheduler here (cups-daemon and cups-client): the queue test "
+                            "needs one";
+        ASSERT_TRUE(root.isValid());
+        const int port = FreeLoopbackPort();
+        ASSERT_GT(port, 0);
+        server = QStringLiteral("127.0.0.1:%1").arg(port);
+        for (const char *folder : {"spool", "tmp", "cache", "state", "log", "out"})
+            ASSERT_TRUE(QDir(root.path()).mkpath(QString::fromUtf8(folder)));
+        // The queue's file is written by the scheduler's unprivileged user.
+        QFile::setPermissions(root.path(),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                                  | QFileDevice::ExeGroup);
+        QFile::setPermissions(root.filePath(QStringLiteral("out")),
+                              QFileDevice::Permissions(0x7777));
+        QFile::setPermissions(root.filePath(QStringLiteral("tmp")),
+                              QFileDevice::Permissions(0x7777));
+        const QString everyone = QStringLiteral("  Order allow,deny\n  Allow all\n");
+        ASSERT_TRUE(WriteText(
+            root.filePath(QStringLiteral("cupsd.conf")),
+            QStringLiteral("Listen %1\nLogLevel warn\nWebInterface No\nBrowsing No\n"
+                           "DefaultAuthType None\n<Location />\n%2</Location>\n"
+                           "<Location /admin>\n  AuthType None\n%2</Location>\n"
+                           "<Policy default>\n  <Limit All>\n    AuthType None\n%2  </Limit>\n"
+                           "</Policy>\n")
+                .arg(server, everyone)));
+        ASSERT_TRUE(
+            WriteText(root.filePath(QStringLiteral("cups-files.conf")),
+                      QStringLiteral(
+                          "ServerRoot %1\nRequestRoot %1/spool\nTempDir %1/tmp\nCacheDir %1/cache\n"
+                          "StateDir %1/state\nErrorLog %1/log/error_log\n"
+                          "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
+                          "ServerBin %1/bin\nPrintcap /dev/null\nSystemGroup root\n")
+                          .arg(root.path())));
+        // A backend of our own keeps what the queue receives in the file its device names.
+        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin/backend")));
+        // The scheduler's own helpers (cups-exec runs every backend) stay the installed ones.
+        for (const char *part : {"daemon", "filter", "monitor", "notifier"})
+            QFile::link(QStringLiteral("/usr/lib/cups/") + QString::fromUtf8(part),
+                        root.filePath(QStringLiteral("bin/") + QString::fromUtf8(part)));
+        const QString backend = root.filePath(QStringLiteral("bin/backend/vmsave"));
+        ASSERT_TRUE(WriteText(backend,
+                              QStringLiteral("#!/bin/sh\n"
+                                             "[ $# -eq 0 ] && exit 0\n"
+                                             "out=\"${DEVICE_URI#vmsave:}\"\n"
+                                             "printf '%s\\n' \"$3\" \"$4\" \"$5\" > \"$out.job\"\n"
+                                             "exec cat \"${6:-/dev/stdin}\" > \"$out\"\n")));
+        QFile::setPermissions(backend,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                  | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                  | QFileDevice::ExeOther);
+        scheduler.setProcessChannelMode(QProcess::MergedChannels);
+        scheduler.start(kCupsd,
+                        {QStringLiteral("-f"), QStringLiteral("-c"),
+                         root.filePath(QStringLiteral("cupsd.conf")), QStringLiteral("-s"),
+                         root.filePath(QStringLiteral("cups-files.conf"))});
+        if (!scheduler.waitForStarted())
+            GTEST_SKIP() << "the CUPS scheduler cannot be started here";
+        QString error;
+        const bool running = QTest::qWaitFor(
+            [&] {
+                return RunPdfTool(QStringLiteral("lpstat"),
+                                  {QStringLiteral("-h"), server, QStringLiteral("-r")}, &error)
+                    .contains("is running");
+            },
+            10000);
+        if (!running)
+            GTEST_SKIP() << "the CUPS scheduler did not start: "
+                         << QString::fromUtf8(scheduler.readAll()).toStdString();
+        output = root.filePath(QStringLiteral("out/job.pdf"));
+        RunPdfTool(QStringLiteral("lpadmin"),
+                   {QStringLiteral("-h"), server, QStringLiteral("-p"), kQueue,
+                    QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("vmsave:") + output,
+                    QStringLiteral("-m"), QStringLiteral("raw")},
+                   &error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        // Every CUPS call of this process goes to the private scheduler.
+        qputenv("CUPS_SERVER", server.toUtf8());
+    }
+
+    void TearDown() override
+    {
+        if (scheduler.state() != QProcess::NotRunning) {
+            scheduler.terminate();
+            scheduler.waitForFinished();
+        }
+    }
+
+    // What the scheduler said, for a failure's message.
+    QString SchedulerLog() const
+    {
+        QFile log(root.filePath(QStringLiteral("log/error_log")));
+        const QString text
+            = log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+        return text + QStringLiteral("\nqueue folder: ")
+            + QDir(root.filePath(QStringLiteral("out")))
+                  .entryList(QDir::Files)
+                  .join(QLatin1Char(' '));
+    }
+
+    // What the backend was handed: the job's title, its copies and its options.
+    QStringList JobArguments() const
+    {
+        QFile file(output + QStringLiteral(".job"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    }
+
+    QTemporaryDir root;
+    QProcess scheduler;
+    QString server;
+    QString output;
+};
+
+TEST_F(CupsQueue, ARealSizeJobReachesTheQueueUnscaledWithItsCopies)
+{
+    EXPECT_TRUE(QPrinterInfo::availablePrinterNames().contains(kQueue));
+
+    CProduct product;
+    auto *photo = new CImgFile;
+    photo->workingPath = root.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(WriteDarkPhoto(photo->workingPath, QSize(1500, 1000)));
+    photo->LengthMm = 150;
+    photo->ImagePixelPerMilli = 10;
+    product.AppendPhoto(photo);
+    product.currentPhoto = 0;
+    QStringList messages;
+    CSheetPrint sheet(product);
+    sheet.showMessage = [&messages](QWidget *, const QString &text) {
+        messages.append(text);
+    };
+    sheet.PrinterList()->FillPrinters();
+    const int queue = sheet.PrinterList()->findText(kQueue);
+    ASSERT_GE(queue, 0);
+    EXPECT_FALSE(sheet.PrinterList()->IsPdfEntry(queue));
+    sheet.PrinterList()->setCurrentIndex(queue);
+    ASSERT_GT(sheet.PageGeometry().dpiX, 0);
+    sheet.CopiesEdit()->setText(QStringLiteral("2"));
+    sheet.OnPrint();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+
+    QString error;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !RunPdfTool(QStringLiteral("lpstat"),
+                               {QStringLiteral("-h"), server, QStringLiteral("-W"),
+                                QStringLiteral("completed"), QStringLiteral("-o"), kQueue},
+                               &error)
+                        .isEmpty();
+        },
+        20000))
+        << "the job did not complete";
+    // One page sent once: the printer makes the two copies.
+    EXPECT_EQ(PdfPageCount(output), 1) << SchedulerLog().toStdString();
+    const std::vector<PdfImage> images = PdfImages(output);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].xPpi, 254); // 10 pixels per millimetre at their true size
+    const QStringList job = JobArguments();
+    ASSERT_GE(job.size(), 3) << SchedulerLog().toStdString();
+    EXPECT_EQ(job[0], QStringLiteral("VmEditor Print"));
+    EXPECT_EQ(job[1], QStringLiteral("2"));
+    const QStringList options = job[2].split(QLatin1Char(' '));
+    EXPECT_TRUE(options.contains(QStringLiteral("print-scaling=none"))) << job[2].toStdString();
+    EXPECT_TRUE(options.contains(QStringLiteral("nofit-to-page"))) << job[2].toStdString();
+}
+
+} // namespace

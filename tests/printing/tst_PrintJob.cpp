@@ -1,0 +1,218 @@
+// Printing into PDF files at 600 dpi and measuring what came out: the paper, the photograph's
+// size and place on it, and the clipping at the printable area less its 10 mm margin.
+#include "PrintJob.h"
+#include "helper_PdfProbe.h"
+
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrinter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+constexpr int kDpi = 600;
+constexpr double kPixelsPerMm = kDpi / 25.4;
+
+struct PdfRow
+{
+    const char *name;
+    QPageSize::PageSizeId paper;
+    QPageLayout::Orientation orientation;
+    QMarginsF marginsMm; // what the printer cannot reach
+    QSize photo;
+    bool realSize;
+    QSizeF paperMm; // expected, orientation applied
+    QRectF visibleMm; // where the photograph shows on the paper
+};
+
+void PrintTo(const PdfRow &row, std::ostream *out)
+{
+    *out << row.name;
+}
+
+class PrintingToPdf : public ::testing::TestWithParam<PdfRow>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        photoPath = folder.filePath(QStringLiteral("photo.png"));
+        pdfPath = folder.filePath(QStringLiteral("out.pdf"));
+    }
+
+    void Configure(QPrinter &printer, const PdfRow &row) const
+    {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdfPath);
+        printer.setResolution(kDpi);
+        printer.setPageLayout(QPageLayout(QPageSize(row.paper), row.orientation, row.marginsMm,
+                                          QPageLayout::Millimeter));
+    }
+
+    QTemporaryDir folder;
+    QString photoPath;
+    QString pdfPath;
+};
+
+// The photograph is 10 image pixels per millimetre throughout.
+TEST_P(PrintingToPdf, ThePhotographLandsWhereItShould)
+{
+    const PdfRow &row = GetParam();
+    ASSERT_TRUE(WriteDarkPhoto(photoPath, row.photo));
+    QPrinter printer(QPrinter::HighResolution);
+    Configure(printer, row);
+    PrintJob job(printer);
+    const PrintJob::Outcome outcome = job.Print({{photoPath, 10.0, row.realSize}});
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.pagesPrinted, 1);
+
+    EXPECT_EQ(PdfPageCount(pdfPath), 1);
+    EXPECT_EQ(PdfTitle(pdfPath), QStringLiteral("VmEditor Print"));
+    // The file states its page in whole points (A4 is 595 x 842 pt, 209.9 x 297.04 mm); every
+    // position is taken from the top-left corner, which that rounding does not move.
+    const QSizeF paper = PdfPageSizeMm(pdfPath);
+    EXPECT_NEAR(paper.width(), row.paperMm.width(), 0.2);
+    EXPECT_NEAR(paper.height(), row.paperMm.height(), 0.2);
+
+    // The photograph goes into the file as it is: never resampled into a page bitmap.
+    const std::vector<PdfImage> images = PdfImages(pdfPath);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].width, row.photo.width());
+    EXPECT_EQ(images[0].height, row.photo.height());
+
+    // Rendered at the printer's own resolution, one rendered pixel is one printer pixel; the
+    // rendering rounds image edges outwards, so each edge may be a pixel out.
+    const QRectF expected(row.visibleMm.x() * kPixelsPerMm, row.visibleMm.y() * kPixelsPerMm,
+                          row.visibleMm.width() * kPixelsPerMm,
+                          row.visibleMm.height() * kPixelsPerMm);
+    const QImage page = RenderPdfPage(pdfPath, 1, kDpi);
+    ASSERT_FALSE(page.isNull());
+    const QRect box = DarkBox(page);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_NEAR(box.left(), expected.left(), 1.0);
+    EXPECT_NEAR(box.top(), expected.top(), 1.0);
+    EXPECT_NEAR(box.right() + 1, expected.right(), 1.0);
+    EXPECT_NEAR(box.bottom() + 1, expected.bottom(), 1.0);
+    // Measured at half a printer pixel, the size is right within one printer pixel.
+    const QRectF fine = FineDarkBox(pdfPath, 1, kDpi, expected, 2 * kDpi);
+    ASSERT_FALSE(fine.isEmpty());
+    EXPECT_NEAR(fine.width(), expected.width(), 1.0);
+    EXPECT_NEAR(fine.height(), expected.height(), 1.0);
+    EXPECT_NEAR(fine.center().x(), expected.center().x(), 1.0);
+    EXPECT_NEAR(fine.center().y(), expected.center().y(), 1.0);
+    std::cout << "[ measured ] " << row.name << ": " << fine.width() << " x " << fine.height()
+              << " printer pixels (expected " << expected.width() << " x " << expected.height()
+              << ") = " << fine.width() / kPixelsPerMm << " x " << fine.height() / kPixelsPerMm
+              << " mm at (" << fine.left() / kPixelsPerMm << ", " << fine.top() / kPixelsPerMm
+              << ") mm on " << paper.width() << " x " << paper.height() << " mm\n";
+}
+
+const QMarginsF kNoMargins(0, 0, 0, 0);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PrintingToPdf,
+    ::testing::Values(
+        // 2000 x 1500 pixels at 10 per millimetre: 200 x 150 mm, centred.
+        PdfRow {"A4LandscapeRealSize", QPageSize::A4, QPageLayout::Landscape, kNoMargins,
+                QSize(2000, 1500), true, QSizeF(297, 210), QRectF(48.5, 30, 200, 150)},
+        PdfRow {"LetterLandscapeRealSize", QPageSize::Letter, QPageLayout::Landscape, kNoMargins,
+                QSize(2000, 1500), true, QSizeF(279.4, 215.9), QRectF(39.7, 32.95, 200, 150)},
+        PdfRow {"A4PortraitRealSize", QPageSize::A4, QPageLayout::Portrait, kNoMargins,
+                QSize(1500, 2000), true, QSizeF(210, 297), QRectF(30, 48.5, 150, 200)},
+        PdfRow {"LetterPortraitRealSize", QPageSize::Letter, QPageLayout::Portrait, kNoMargins,
+                QSize(1500, 2000), true, QSizeF(215.9, 279.4), QRectF(32.95, 39.7, 150, 200)},
+        // Centred in what the printer can reach, not on the paper.
+        PdfRow {"A4LandscapeUnevenMargins", QPageSize::A4, QPageLayout::Landscape,
+                QMarginsF(20, 5, 5, 5), QSize(2000, 1500), true, QSizeF(297, 210),
+                QRectF(56, 30, 200, 150)},
+        // 200 mm across a 190 mm area: 5 mm cut on each side, the height untouched.
+        PdfRow {"A4PortraitRealSizeClipped", QPageSize::A4, QPageLayout::Portrait, kNoMargins,
+                QSize(2000, 1500), true, QSizeF(210, 297), QRectF(10, 73.5, 190, 150)},
+        // Fitted fills the area's width: 190 x 142.5 mm.
+        PdfRow {"A4PortraitFitted", QPageSize::A4, QPageLayout::Portrait, kNoMargins,
+                QSize(2000, 1500), false, QSizeF(210, 297), QRectF(10, 77.25, 190, 142.5)},
+        // 259.4 x 194.55 mm in a 259.4 x 195.9 mm area.
+        PdfRow {"LetterLandscapeFitted", QPageSize::Letter, QPageLayout::Landscape, kNoMargins,
+                QSize(2000, 1500), false, QSizeF(279.4, 215.9), QRectF(10, 10.675, 259.4, 194.55)}),
+    [](const ::testing::TestParamInfo<PdfRow> &info) { return std::string(info.param.name); });
+
+TEST(PrintJob, APhotographThatCannotBeLoadedStopsTheJobAndSaysSo)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(WriteDarkPhoto(photo, QSize(400, 300)));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(folder.filePath(QStringLiteral("out.pdf")));
+    printer.setResolution(kDpi);
+    PrintJob job(printer);
+    const PrintJob::Outcome outcome
+        = job.Print({{photo, 0, false},
+                     {folder.filePath(QStringLiteral("gone.png")), 0, false},
+                     {photo, 0, false}});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.pagesPrinted, 1);
+    EXPECT_EQ(outcome.message, QString::fromUtf8(PrintJob::kAllocFailed));
+}
+
+// The bars in the margins measure 100 mm with the printer's own resolution, and 101 mm across
+// on a printer corrected by 1 %.
+TEST(PrintJob, VerificationBarsInTheMargins)
+{
+    struct Row
+    {
+        const char *name;
+        PrinterCorrection correction;
+        double acrossMm;
+        double downMm;
+    } rows[] = {{"uncorrected", {1, 1}, 100, 100}, {"corrected", {1.01, 0.99}, 101, 99}};
+    for (const Row &row : rows) {
+        QTemporaryDir folder;
+        const QString photo = folder.filePath(QStringLiteral("photo.png"));
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        ASSERT_TRUE(WriteDarkPhoto(photo, QSize(400, 300)));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(kDpi);
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                          QMarginsF(), QPageLayout::Millimeter));
+        PrintJob job(printer);
+        job.SetCorrection(row.correction);
+        job.SetVerificationBars(true);
+        ASSERT_TRUE(job.Print({{photo, 10, true}}).ok) << row.name;
+
+        // Where the bars should be: below and left of the area (10 mm in from the paper's edges).
+        const double x = kPixelsPerMm * row.correction.x;
+        const double y = kPixelsPerMm * row.correction.y;
+        const QRectF across(10 * x, 291.5 * y, 190 * x, 1 * y);
+        const QRectF down(4.5 * x, 187 * y, 1 * x, 100 * y);
+        const QRectF acrossBar = FineDarkBox(
+            pdf, 1, kDpi, QRectF(across.left(), across.top(), 100 * x, across.height()), 2 * kDpi);
+        EXPECT_NEAR(acrossBar.width(), row.acrossMm * kPixelsPerMm, 1.0) << row.name;
+        EXPECT_NEAR(acrossBar.left(), across.left(), 1.0) << row.name;
+        const QRectF downBar = FineDarkBox(pdf, 1, kDpi, down, 2 * kDpi);
+        EXPECT_NEAR(downBar.height(), row.downMm * kPixelsPerMm, 1.0) << row.name;
+        EXPECT_NEAR(downBar.bottom(), 287 * y, 1.0) << row.name;
+    }
+}
+
+TEST(PrintJob, NoPageSendsNoDocument)
+{
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    PrintJob job(printer);
+    const PrintJob::Outcome outcome = job.Print({});
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_TRUE(outcome.message.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+} // namespace
