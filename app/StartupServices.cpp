@@ -1,5 +1,8 @@
 #include "StartupServices.h"
 
+#include "FacebookPost.h"
+#include "FacebookSettings.h"
+#include "FacebookToken.h"
 #include "ItemInfoDlg.h"
 #include "Login.h"
 #include "MainDlg.h"
@@ -12,6 +15,18 @@
 #include "VmEditorApp.h"
 
 #include <QMessageBox>
+
+namespace {
+
+// The social network's sign-in of this run: kept in memory for the life of the process, so a
+// later save posts without signing in again; a logout starts a new process and forgets it.
+CFacebookToken &ProcessFacebookToken()
+{
+    static CFacebookToken token;
+    return token;
+}
+
+} // namespace
 
 MainSession MainSessionOf(const CVmEditorApp &app)
 {
@@ -67,6 +82,11 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
                                       product.publication.key3},
                          window);
         dialog.exec();
+    };
+    // The post's outcome changes nothing for the save; what went wrong was said or logged.
+    seams.postToSocial = [&app](QWidget *window, CProduct &product) {
+        PostToFacebook(window, product, app.serviceHost, FacebookSettings::Load(app.exeFolder),
+                       ProcessFacebookToken());
     };
     seams.loadMonitorInch = [&app] {
         return LoadMonitorInch(app.settingsKey);

@@ -100,6 +100,35 @@ bool Param(const httplib::Request &req, const char *name, QString &value,
     return !decoder.hasError() && value.size() <= maxLength;
 }
 
+// One query value read from the request target as the editor's client writes it: the pairs are
+// split at "&" and each at its first "=", so a "=" or "?" inside a value (a picture address sent
+// as it is) stays part of it; %XX is decoded and "+" stays a plus, as the client writes a blank
+// as %20. Percent-encoded values read the same. Present exactly once, valid UTF-8 and not longer
+// than maxLength.
+bool RawQueryParam(const httplib::Request &req, const char *name, QString &value,
+                   int maxLength = kMaxValueLength)
+{
+    const size_t mark = req.target.find('?');
+    if (mark == std::string::npos)
+        return false;
+    const QByteArray query = QByteArray::fromStdString(req.target.substr(mark + 1));
+    const QByteArray key(name);
+    int found = 0;
+    QByteArray raw;
+    for (const QByteArray &pair : query.split('&')) {
+        const qsizetype equals = pair.indexOf('=');
+        if (QByteArray::fromPercentEncoding(equals < 0 ? pair : pair.left(equals)) != key)
+            continue;
+        ++found;
+        raw = equals < 0 ? QByteArray() : pair.mid(equals + 1);
+    }
+    if (found != 1 || raw.size() > static_cast<qsizetype>(maxLength) * 12)
+        return false;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    value = decoder(QByteArray::fromPercentEncoding(raw));
+    return !decoder.hasError() && value.size() <= maxLength;
+}
+
 bool OptionalParam(const httplib::Request &req, const char *name, QString &value, bool &present)
 {
     present = req.has_param(name);
@@ -809,9 +838,12 @@ void CLocalService::Upload(const httplib::Request &req, httplib::Response &res,
 void CLocalService::Comment(const httplib::Request &req, httplib::Response &res)
 {
     QString itemId, cmtTyp, snsUserId, snsUserNm, snsId, snsImage;
-    if (!Param(req, "itemId", itemId, 32) || !Param(req, "cmtTyp", cmtTyp, 8)
-        || !Param(req, "snsUserId", snsUserId) || !Param(req, "snsUserNm", snsUserNm)
-        || !Param(req, "snsId", snsId) || !Param(req, "snsImage", snsImage))
+    // Read from the target itself: the values come as the client has them, a picture address
+    // with its own "?" and "=" included, which the server library's parameters would cut.
+    if (!RawQueryParam(req, "itemId", itemId, 32) || !RawQueryParam(req, "cmtTyp", cmtTyp, 8)
+        || !RawQueryParam(req, "snsUserId", snsUserId)
+        || !RawQueryParam(req, "snsUserNm", snsUserNm) || !RawQueryParam(req, "snsId", snsId)
+        || !RawQueryParam(req, "snsImage", snsImage))
         return Fail(res, 400, kBadRequest);
     // Comments come from pages anyone may see, so only a public item takes them.
     const std::optional<CServiceItem> item = m_db.FindItem(itemId);

@@ -629,3 +629,19 @@ int CServiceDatabase::CommentCount(const QString &itemId)
     s.bind(1, *no);
     return s.step() == SQLITE_ROW ? static_cast<int>(s.integer(0)) : 0;
 }
+
+QList<CServiceComment> CServiceDatabase::Comments(const QString &itemId)
+{
+    std::lock_guard guard(m_lock);
+    QList<CServiceComment> comments;
+    const std::optional<qint64> no = ItemNo(itemId);
+    if (!m_db || !no)
+        return comments;
+    Statement s(m_db,
+                "SELECT cmt_typ, sns_user_id, sns_user_nm, sns_id, sns_image FROM comments "
+                "WHERE item_no = ? ORDER BY comment_no");
+    s.bind(1, *no);
+    while (s.step() == SQLITE_ROW)
+        comments.append({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)});
+    return comments;
+}

@@ -83,6 +83,16 @@ struct CServiceItemPage
     QList<CServiceItem> items;
 };
 
+// One social comment on an item, as registered.
+struct CServiceComment
+{
+    QString cmtTyp;
+    QString snsUserId;
+    QString snsUserNm;
+    QString snsId;
+    QString snsImage;
+};
+
 // The service's SQLite store: users, the category tree, items and social comments. Every
 // operation takes the one lock, so handlers on several server threads may call it at once.
 class CServiceDatabase
@@ -135,6 +145,8 @@ public:
     bool AddComment(const QString &itemId, const QString &cmtTyp, const QString &snsUserId,
                     const QString &snsUserNm, const QString &snsId, const QString &snsImage);
     int CommentCount(const QString &itemId);
+    // The item's comments in the order they came.
+    QList<CServiceComment> Comments(const QString &itemId);
 
 private:
     bool Exec(const char *sql);

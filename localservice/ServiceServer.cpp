@@ -114,6 +114,9 @@ public:
         m_headBytes = 0;
         m_headLines = 0;
         m_lineLength = 0;
+        m_requestLineBlanks = 0;
+        m_targetQuestionMarks = 0;
+        m_pendingSize = 0;
         m_headDeadline = Clock::now() + m_limits.headerTime;
     }
 
@@ -122,7 +125,8 @@ public:
 
     bool is_readable() const override
     {
-        return m_begin < m_end || const_cast<GuardedStream *>(this)->Wait(POLLIN, ReadWait());
+        return m_pendingSize > 0 || m_begin < m_end
+            || const_cast<GuardedStream *>(this)->Wait(POLLIN, ReadWait());
     }
 
     bool is_writable() const override
@@ -134,6 +138,13 @@ public:
     {
         if (size == 0)
             return 0;
+        if (m_pendingSize > 0) {
+            const size_t n = std::min(size, m_pendingSize);
+            std::memcpy(ptr, m_pending, n);
+            std::memmove(m_pending, m_pending + n, m_pendingSize - n);
+            m_pendingSize -= n;
+            return static_cast<ssize_t>(n);
+        }
         if (m_begin == m_end) {
             if (!Wait(POLLIN, ReadWait()))
                 return -1;
@@ -151,6 +162,24 @@ public:
             for (; i < n && m_inHead; ++i) {
                 const char c = m_buffer[m_begin + i];
                 ++m_headBytes;
+                if (m_headLines == 0 && c == ' ')
+                    ++m_requestLineBlanks;
+                // A "?" inside a query value (a picture address sent as it is) is allowed there,
+                // but the library refuses a request line with a second one: it is handed on as
+                // "%3F", which decodes to the same value.
+                if (m_headLines == 0 && c == '?' && m_requestLineBlanks == 1
+                    && m_targetQuestionMarks++ > 0) {
+                    ++m_lineLength;
+                    std::memcpy(ptr, m_buffer + m_begin, i);
+                    ptr[i] = '%';
+                    m_pending[0] = '3';
+                    m_pending[1] = 'F';
+                    m_pendingSize = 2;
+                    m_begin += i + 1;
+                    if (m_headBytes > m_limits.headerBytes)
+                        return -1;
+                    return static_cast<ssize_t>(i + 1);
+                }
                 if (c == '\n') {
                     ++m_headLines;
                     // An empty line after the request line ends the head.
@@ -226,6 +255,10 @@ private:
     int m_headBytes = 0;
     int m_headLines = 0;
     int m_lineLength = 0; // of the head's current line, without its "\r"
+    int m_requestLineBlanks = 0; // 1 while the request target is read
+    int m_targetQuestionMarks = 0;
+    char m_pending[2] = {};
+    size_t m_pendingSize = 0; // bytes of an expanded "?" still to hand out
     Clock::time_point m_headDeadline;
 };
 

@@ -7,6 +7,9 @@
 //                a further name clients reach the service under (repeatable); requests naming
 //                any host but these and the listening address are refused, and links in
 //                answers name the first of them
+//   --social-port N --social-cert FILE --social-key FILE
+//                also serve the social network's stand-in over TLS on port N of the same
+//                address, with that PEM certificate and key (all three or none)
 //   --check      exit 0 when a service already answers on host:port, else 1
 //   --seed-demo  store the sample products for the demo account in the data folder (nothing
 //                when it has products already) and exit: 0 when done, 1 on failure
@@ -15,15 +18,18 @@
 #include "LocalService.h"
 #include "ServiceDefaults.h"
 #include "ServiceServer.h"
+#include "SocialStandIn.h"
 #include "UbHttpDown.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include <csignal>
 #include <cstdio>
 #include <httplib.h>
+#include <memory>
 #include <pthread.h>
 #include <thread>
 
@@ -34,7 +40,7 @@ int Usage()
     std::fprintf(
         stderr,
         "usage: vm-localservice [--data DIR] [--host ADDR] [--port N] [--public-host NAME]... "
-        "[--check | --seed-demo]\n");
+        "[--social-port N --social-cert FILE --social-key FILE] [--check | --seed-demo]\n");
     return 2;
 }
 
@@ -66,6 +72,9 @@ int main(int argc, char **argv)
     bool check = false;
     bool seedDemo = false;
     QStringList publicHosts;
+    int socialPort = 0;
+    QString socialCert;
+    QString socialKey;
 
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -86,12 +95,23 @@ int main(int argc, char **argv)
             port = args.at(++i).toInt(&ok);
             if (!ok || port < 1 || port > 65535)
                 return Usage();
+        } else if (arg == QLatin1String("--social-port") && hasValue) {
+            bool ok = false;
+            socialPort = args.at(++i).toInt(&ok);
+            if (!ok || socialPort < 1 || socialPort > 65535)
+                return Usage();
+        } else if (arg == QLatin1String("--social-cert") && hasValue) {
+            socialCert = args.at(++i);
+        } else if (arg == QLatin1String("--social-key") && hasValue) {
+            socialKey = args.at(++i);
         } else {
             return Usage();
         }
     }
 
-    if (check && seedDemo)
+    const bool social = socialPort > 0;
+    if ((check && seedDemo) || social != !socialCert.isEmpty() || social != !socialKey.isEmpty()
+        || (social && socialPort == port))
         return Usage();
     if (check)
         return Answers(host, port) ? 0 : 1;
@@ -135,11 +155,46 @@ int main(int argc, char **argv)
                 qPrintable(QDir::toNativeSeparators(service.DataFolder())));
     std::fflush(stdout);
 
+    // The social network's stand-in: its own TLS server beside the service, on the same
+    // address.
+    std::unique_ptr<CSocialStandIn> standIn;
+    std::unique_ptr<httplib::SSLServer> socialServer;
+    if (social) {
+        standIn = std::make_unique<CSocialStandIn>(service.DataFolder());
+        if (!standIn->Open(&error)) {
+            std::fprintf(stderr, "vm-localservice: %s\n", qPrintable(error));
+            return 1;
+        }
+        socialServer = std::make_unique<httplib::SSLServer>(
+            QFile::encodeName(socialCert).constData(), QFile::encodeName(socialKey).constData());
+        if (!socialServer->is_valid()) {
+            std::fprintf(stderr, "vm-localservice: cannot use the certificate %s and key %s\n",
+                         qPrintable(socialCert), qPrintable(socialKey));
+            return 1;
+        }
+        standIn->Register(*socialServer);
+        if (!socialServer->bind_to_port(host.toStdString(), socialPort)) {
+            std::fprintf(stderr, "vm-localservice: cannot listen on %s:%d\n", qPrintable(host),
+                         socialPort);
+            return 1;
+        }
+        std::printf("vm-localservice: social network stand-in on https://%s:%d\n", qPrintable(host),
+                    socialPort);
+        std::fflush(stdout);
+    }
+
     std::thread listener([&server] { server.listen_after_bind(); });
+    std::thread socialListener;
+    if (socialServer)
+        socialListener = std::thread([&socialServer] { socialServer->listen_after_bind(); });
     int signal = 0;
     sigwait(&stopSignals, &signal);
     server.stop();
     listener.join();
+    if (socialServer) {
+        socialServer->stop();
+        socialListener.join();
+    }
     std::printf("vm-localservice: stopped\n");
     return 0;
 }

@@ -75,6 +75,10 @@ struct MainWindowSeams
     std::function<void(QWidget *window, const QUrl &url)> openUrl;
     // The share dialog for a saved product. Default: nothing.
     std::function<void(QWidget *window, CProduct &product)> share;
+    // Announces a product on the social network right after its upload, when the save options
+    // asked for it; the product then holds the upload's record. Whatever it does, the save has
+    // succeeded. Default: nothing.
+    std::function<void(QWidget *window, CProduct &product)> postToSocial;
     // The monitor/card calibration run modally from the settings command: true on OK with the
     // new calibration in the argument. Default: the full-screen calibration screen.
     std::function<bool(QWidget *window, ScreenCalibration &calibration)> runCalibrationDialog;

@@ -188,9 +188,8 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
         return false;
     }
     product.publication = uploaded;
-    // Posting to the social network comes with the share feature; the choice is logged.
-    if (postToSocial)
-        qCInfo(lcFlows) << "a social post was asked for" << product.header.itemId;
+    if (postToSocial && m_seams.postToSocial)
+        m_seams.postToSocial(m_window, product);
     return true;
 }
 

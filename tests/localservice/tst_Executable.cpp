@@ -2,6 +2,7 @@
 // stopped with SIGTERM.
 #include "ServiceKey.h"
 #include "ServiceUrls.h"
+#include "SocialStandInServer.h"
 #include "UbHttpDown.h"
 
 #include <QDir>
@@ -80,12 +81,59 @@ TEST(LocalServiceExecutable, ServesUntilTerminated)
     EXPECT_EQ(Check(port), 1);
 }
 
+TEST(LocalServiceExecutable, ServesTheSocialStandInOverTls)
+{
+    SocialStandInServer certificate;
+    if (!certificate.MakeCertificate())
+        GTEST_SKIP() << "openssl cannot make a test certificate";
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const int port = FreePort();
+    int socialPort = FreePort();
+    for (int i = 0; i < 10 && socialPort == port; ++i)
+        socialPort = FreePort();
+    ASSERT_GT(port, 0);
+    ASSERT_GT(socialPort, 0);
+    ASSERT_NE(socialPort, port);
+    QProcess service;
+    service.start(QStringLiteral(VM_LOCALSERVICE_EXE),
+                  {QStringLiteral("--data"), temp.filePath(QStringLiteral("data")),
+                   QStringLiteral("--port"), QString::number(port), QStringLiteral("--social-port"),
+                   QString::number(socialPort), QStringLiteral("--social-cert"),
+                   certificate.CertificateFile(), QStringLiteral("--social-key"),
+                   certificate.KeyFile()});
+    ASSERT_TRUE(service.waitForStarted(10000));
+    QByteArray output;
+    while (!output.contains("stand-in") && service.waitForReadyRead(10000))
+        output += service.readAll();
+    EXPECT_TRUE(output.contains(
+        QStringLiteral("social network stand-in on https://127.0.0.1:%1").arg(socialPort).toUtf8()))
+        << output.toStdString();
+
+    CUbHttpDown down(QStringLiteral("VmEditor"));
+    down.SetTrustedCertificates(certificate.CertificateFile());
+    EXPECT_TRUE(down.OpenUrl(
+        QStringLiteral("https://127.0.0.1:%1/connect/login_success.html").arg(socialPort), true));
+    down.CloseRequest();
+    // TLS only: the same port does not speak plain HTTP.
+    EXPECT_FALSE(down.OpenUrl(
+        QStringLiteral("http://127.0.0.1:%1/connect/login_success.html").arg(socialPort), true));
+
+    ::kill(static_cast<pid_t>(service.processId()), SIGTERM);
+    ASSERT_TRUE(service.waitForFinished(10000));
+    EXPECT_EQ(service.exitCode(), 0);
+}
+
 TEST(LocalServiceExecutable, RefusesBadOptions)
 {
     for (const QStringList &args :
          {QStringList {QStringLiteral("--port"), QStringLiteral("0")},
           QStringList {QStringLiteral("--port"), QStringLiteral("x")},
-          QStringList {QStringLiteral("--data")}, QStringList {QStringLiteral("--bogus")}}) {
+          QStringList {QStringLiteral("--data")}, QStringList {QStringLiteral("--bogus")},
+          // The social stand-in needs its port, certificate and key together.
+          QStringList {QStringLiteral("--social-port"), QStringLiteral("18251")},
+          QStringList {QStringLiteral("--social-cert"), QStringLiteral("c.pem"),
+                       QStringLiteral("--social-key"), QStringLiteral("k.pem")}}) {
         QProcess service;
         service.start(QStringLiteral(VM_LOCALSERVICE_EXE), args);
         ASSERT_TRUE(service.waitForFinished(10000)) << args.join(u' ').toStdString();

@@ -48,8 +48,11 @@ protected:
         seams.chooseSaveOptions = [this](QWidget *, int &type, bool &social) {
             ++saveOptionsAsked;
             type = 2;
-            social = false;
+            social = socialChosen;
             return saveOptionsOk;
+        };
+        seams.postToSocial = [this](QWidget *, CProduct &product) {
+            socialPosts.append(product.publication.vmiUrl);
         };
         seams.chooseItem = [this](QWidget *, COpenItem &item) {
             item = chosen;
@@ -91,6 +94,8 @@ protected:
     bool answerYes = true;
     bool saveOptionsOk = true;
     int saveOptionsAsked = 0;
+    bool socialChosen = false;
+    QStringList socialPosts; // the product page of each product posted
     COpenItem chosen;
     QList<QUrl> opened;
 };
@@ -288,6 +293,33 @@ TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
     EXPECT_EQ(window->Product().publication.vmiUrl, before.vmiUrl);
     EXPECT_EQ(window->Product().header.publicationType, typeBefore);
     EXPECT_TRUE(window->IsModified());
+}
+
+TEST_F(ProductFlows, SocialPostFollowsTheUploadOnlyWhenChosen)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    window->RunCommand(CmdSave);
+    ASSERT_FALSE(window->IsModified());
+    EXPECT_TRUE(socialPosts.isEmpty());
+
+    socialChosen = true;
+    window->SetHeader(window->Product().header);
+    window->RunCommand(CmdSave);
+    ASSERT_FALSE(window->IsModified());
+    // Posted once, with the record of the upload just made.
+    ASSERT_EQ(socialPosts.size(), 1);
+    EXPECT_FALSE(socialPosts.first().isEmpty());
+    EXPECT_EQ(socialPosts.first(), window->Product().publication.vmiUrl);
+
+    // A failed upload posts nothing.
+    window->SetHeader(window->Product().header);
+    server.stop();
+    thread.join();
+    window->RunCommand(CmdSave);
+    EXPECT_TRUE(window->IsModified());
+    EXPECT_EQ(socialPosts.size(), 1);
 }
 
 TEST_F(ProductFlows, PreviewOfAnUnsavedProductAsksFirst)

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+
+#include <mutex>
+#include <optional>
+
+struct sqlite3;
+
+namespace httplib {
+class ContentReader;
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// A stand-in for the social network the editor announces products on, so that the whole flow
+// runs on one machine: the sign-in dialog with allow and deny, the redirect page it ends on,
+// the feed post and the user query, for one demo user. Meant to be served over TLS on a port
+// of its own (the editor sends its access token only over TLS). Tokens and posts are kept in
+// "social.db" in the data folder.
+//
+// The sign-in redirects only to the redirect page on the host the browser asked for, so it
+// hands a token to no other site. Every request body but the feed post's is refused before it
+// is read, and that one is bounded by kMaxFeedBody.
+class CSocialStandIn
+{
+public:
+    static constexpr const char *kRedirectPath = "/connect/login_success.html";
+    static constexpr size_t kMaxFeedBody = 64 * 1024;
+    // Longest value of one feed argument, in characters after decoding.
+    static constexpr int kMaxFeedValue = 10240;
+    // The one user every sign-in is for.
+    static constexpr qint64 kDemoUid = 100001234567890;
+    static constexpr const char *kDemoName = "데모 판매자";
+    static constexpr const char *kDemoEmail = "demo.seller@social.example";
+    static constexpr const char *kDemoUsername = "demo.seller";
+
+    explicit CSocialStandIn(const QString &dataFolder);
+    ~CSocialStandIn();
+    CSocialStandIn(const CSocialStandIn &) = delete;
+    CSocialStandIn &operator=(const CSocialStandIn &) = delete;
+
+    // Creates the data folder and the database when missing.
+    bool Open(QString *error);
+    // Adds the handlers and the request limits to the server (a TLS server in use).
+    void Register(httplib::Server &server);
+
+    // Makes every token issued so far invalid, as when the user revokes the application.
+    void RevokeTokens();
+    // How many feed posts were stored.
+    int PostCount();
+    // One stored post's values by its number; nothing when there is none.
+    struct Post
+    {
+        qint64 uid = 0;
+        QString link;
+        QString name;
+        QString description;
+        QString source;
+        QString caption;
+    };
+    std::optional<Post> FindPost(qint64 number);
+
+private:
+    void Dialog(const httplib::Request &req, httplib::Response &res);
+    void Decision(const httplib::Request &req, httplib::Response &res);
+    void RedirectPage(const httplib::Request &req, httplib::Response &res);
+    void Feed(const httplib::Request &req, httplib::Response &res,
+              const httplib::ContentReader &reader);
+    void UserQuery(const httplib::Request &req, httplib::Response &res);
+    void Picture(const httplib::Request &req, httplib::Response &res);
+
+    // The uid of a token issued and not revoked.
+    std::optional<qint64> TokenUser(const QString &token);
+    QString IssueToken(qint64 uid);
+    bool Exec(const char *sql);
+
+    QString m_dataFolder;
+    sqlite3 *m_db = nullptr;
+    std::mutex m_lock;
+};
