@@ -1,5 +1,6 @@
 #include "SocialStandIn.h"
 
+#include "SqliteStatement.h"
 #include "StandInArt.h"
 
 #include <QDateTime>
@@ -40,44 +41,7 @@ const char *const kFeedPath = "/me/feed";
 // Pages of our own only: no script but the redirect page's, nothing loaded from elsewhere.
 const char *const kPagePolicy = "default-src 'none'; style-src 'unsafe-inline'";
 
-// A prepared statement that finalises itself.
-class Statement
-{
-public:
-    Statement(sqlite3 *db, const char *sql)
-    {
-        if (!db || sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-            m_stmt = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-
-    Statement &bind(int i, const QString &text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        if (m_stmt)
-            sqlite3_bind_text(m_stmt, i, utf8.constData(), static_cast<int>(utf8.size()),
-                              SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement &bind(int i, qint64 value)
-    {
-        if (m_stmt)
-            sqlite3_bind_int64(m_stmt, i, value);
-        return *this;
-    }
-    int step() { return m_stmt ? sqlite3_step(m_stmt) : SQLITE_ERROR; }
-    QString text(int column) const
-    {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(m_stmt, column)) : QString();
-    }
-    qint64 integer(int column) const { return sqlite3_column_int64(m_stmt, column); }
-
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
+using Statement = CSqliteStatement;
 
 QString Now()
 {

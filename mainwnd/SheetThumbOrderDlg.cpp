@@ -48,23 +48,13 @@ CSheetThumbOrderDlg::CSheetThumbOrderDlg(std::vector<CThumb> thumbs, QStringList
 
 CSheetThumbOrderDlg::~CSheetThumbOrderDlg() = default;
 
-CUbImgButton *CSheetThumbOrderDlg::MakeButton(int id, int strip)
-{
-    auto *button = new CUbImgButton(this);
-    button->SetControlId(id);
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->SetBitmap(strip, 0, kButtonTop);
-    m_buttons.append(button);
-    return button;
-}
-
 bool CSheetThumbOrderDlg::OnInitDialog()
 {
-    connect(MakeButton(kCancelId, 189), &QAbstractButton::clicked, this,
+    connect(MakeButton(kCancelId, 189, 0, kButtonTop), &QAbstractButton::clicked, this,
             &CSheetThumbOrderDlg::OnCancel);
-    connect(MakeButton(kOkId, 190), &QAbstractButton::clicked, this, &CSheetThumbOrderDlg::OnOK);
-    connect(MakeButton(kRestoreId, 301), &QAbstractButton::clicked, this,
+    connect(MakeButton(kOkId, 190, 0, kButtonTop), &QAbstractButton::clicked, this,
+            &CSheetThumbOrderDlg::OnOK);
+    connect(MakeButton(kRestoreId, 301, 0, kButtonTop), &QAbstractButton::clicked, this,
             &CSheetThumbOrderDlg::OnRestore);
     m_grid->setFocus();
     return true;
@@ -72,7 +62,7 @@ bool CSheetThumbOrderDlg::OnInitDialog()
 
 CUbImgButton *CSheetThumbOrderDlg::Button(int id) const
 {
-    for (CUbImgButton *button : m_buttons) {
+    for (CUbImgButton *button : Buttons()) {
         if (button->ControlId() == id)
             return button;
     }

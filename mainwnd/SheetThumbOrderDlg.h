@@ -75,7 +75,6 @@ protected:
 private:
     enum class Arrow { None, Previous, Next };
 
-    CUbImgButton *MakeButton(int id, int strip);
     Arrow ArrowAt(QPoint point) const;
     QRect ImagePart() const;
     void Finish(bool confirmed);
@@ -83,7 +82,6 @@ private:
     std::vector<CThumb> m_original; // product order, for restore
     QStringList m_paths;
     CVmThumbOrderCtrl *m_grid = nullptr;
-    QList<CUbImgButton *> m_buttons;
     QImage m_headerTile;
     QImage m_hint;
     QImage m_previousArrow;

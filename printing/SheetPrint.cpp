@@ -166,17 +166,6 @@ CSheetPrint::CSheetPrint(const CProduct &product, QWidget *parent)
 
 CSheetPrint::~CSheetPrint() = default;
 
-CUbImgButton *CSheetPrint::MakeButton(int id, int strip, int x, int y)
-{
-    auto *button = new CUbImgButton(this);
-    button->SetControlId(id);
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->SetBitmap(strip, x, y);
-    m_buttons.append(button);
-    return button;
-}
-
 QComboBox *CSheetPrint::MakeList(int id, int x, int width, const QStringList &entries)
 {
     auto *list = new QComboBox(this);
@@ -231,7 +220,7 @@ bool CSheetPrint::OnInitDialog()
 
 CUbImgButton *CSheetPrint::Button(int id) const
 {
-    for (CUbImgButton *button : m_buttons) {
+    for (CUbImgButton *button : Buttons()) {
         if (button->ControlId() == id)
             return button;
     }

@@ -127,7 +127,6 @@ protected:
     void Draw(QPainter &painter) override;
 
 private:
-    CUbImgButton *MakeButton(int id, int strip, int x, int y);
     QComboBox *MakeList(int id, int x, int width, const QStringList &entries);
     // A printer for the selected entry with the paper kept for it and the orientation of the
     // list; null when it cannot be had.
@@ -151,7 +150,6 @@ private:
     QComboBox *m_mode = nullptr;
     QCheckBox *m_bars = nullptr;
     QPushButton *m_correction = nullptr;
-    QList<CUbImgButton *> m_buttons;
     QImage m_headerTile;
     QList<QImage> m_labels;
     // The preview photograph reduced for the screen, and the photograph's own size in pixels.

@@ -49,17 +49,6 @@ CSheetMeasureDlg::CSheetMeasureDlg(const QString &photoPath, CMeasureSizeArray &
 
 CSheetMeasureDlg::~CSheetMeasureDlg() = default;
 
-CUbImgButton *CSheetMeasureDlg::MakeButton(int id, int strip, int x, int y)
-{
-    auto *button = new CUbImgButton(this);
-    button->SetControlId(id);
-    button->setObjectName(QStringLiteral("button%1").arg(id));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->SetBitmap(strip, x, y);
-    m_buttons.append(button);
-    return button;
-}
-
 bool CSheetMeasureDlg::OnInitDialog()
 {
     CUbImgButton *horizontal = MakeButton(kHorizontalId, 203, 14, 3);
@@ -128,7 +117,7 @@ void CSheetMeasureDlg::Draw(QPainter &painter)
 
 CUbImgButton *CSheetMeasureDlg::Button(int id) const
 {
-    for (CUbImgButton *button : m_buttons) {
+    for (CUbImgButton *button : Buttons()) {
         if (button->ControlId() == id)
             return button;
     }

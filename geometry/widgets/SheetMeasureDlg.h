@@ -83,7 +83,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    CUbImgButton *MakeButton(int id, int strip, int x, int y);
     void OnZoomSlider();
     void OnZoomChanged(double zoom);
     void Finish(bool confirmed);
@@ -91,7 +90,6 @@ private:
     CMeasureSizeArray &m_history;
     CVmMeasureCtrl *m_ctrl = nullptr;
     CZoomSliderCtrl *m_slider = nullptr;
-    QList<CUbImgButton *> m_buttons;
     QImage m_toolbar;
     bool m_horizontal = true;
     double m_inputLength = 0;

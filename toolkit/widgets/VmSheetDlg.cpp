@@ -1,5 +1,7 @@
 #include "VmSheetDlg.h"
 
+#include "UbImgButton.h"
+
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -41,4 +43,15 @@ void CVmSheetDlg::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     painter.setClipRegion(clip);
     Draw(painter);
+}
+
+CUbImgButton *CVmSheetDlg::MakeButton(int id, int strip, int x, int y)
+{
+    auto *button = new CUbImgButton(this);
+    button->SetControlId(id);
+    button->setObjectName(QStringLiteral("button%1").arg(id));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->SetBitmap(strip, x, y);
+    m_buttons.append(button);
+    return button;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QRegion>
 
+class CUbImgButton;
 class QPainter;
 
 // Base of the sheets the main window lays over its work area (measuring, calibration, image
@@ -29,12 +31,17 @@ protected:
     // May change the clip region of the paint pass before Draw runs.
     virtual void AdjustClip(QRegion &region) { Q_UNUSED(region); }
     virtual bool OnInitDialog() { return true; }
+    // An image button of the sheet (no keyboard focus, object name "button<id>") from a bitmap
+    // strip of the skin, at (x, y); the sheet keeps it in Buttons().
+    CUbImgButton *MakeButton(int id, int strip, int x, int y);
+    const QList<CUbImgButton *> &Buttons() const { return m_buttons; }
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QList<CUbImgButton *> m_buttons;
     bool m_initialised = false;
     bool m_initResult = false;
 };
