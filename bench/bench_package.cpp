@@ -3,6 +3,7 @@
 // step against "zip -8" of the same files; the unpacking against "unzip -o" into a fresh folder;
 // and the whole open against unzip plus a 1/8-scale djpeg of each photograph.
 #include "BenchHarness.h"
+#include "DnThread.h"
 #include "ImageFiles.h"
 #include "PackageFiles.h"
 #include "PackageFlows.h"
@@ -10,6 +11,7 @@
 #include "WorkingFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRandomGenerator>
@@ -18,6 +20,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <httplib.h>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -235,6 +240,46 @@ int main(int argc, char **argv)
     } else {
         std::printf("%-44s ours %9.2f ms  unzip/djpeg not installed (libjpeg-turbo-progs)\n",
                     "open (unpack + read + thumbnails)", BenchHarness::BestMs(open));
+    }
+
+    // The whole open as a user waits for it: the package comes over loopback from a server
+    // that hands it out as the service does, through the download worker, then opens; the
+    // reference fetches it with curl, unzips it and decodes each photograph at 1/8.
+    QFile archiveFile(archive);
+    if (HaveTools({QStringLiteral("curl"), QStringLiteral("unzip"), QStringLiteral("djpeg")})
+        && archiveFile.open(QIODevice::ReadOnly)) {
+        const std::string body = archiveFile.readAll().toStdString();
+        httplib::Server server;
+        server.Get("/item.dat", [&body](const httplib::Request &, httplib::Response &response) {
+            response.set_content(body, "application/octet-stream");
+        });
+        const int port = server.bind_to_any_port("127.0.0.1");
+        std::thread serving([&server] { server.listen_after_bind(); });
+        const QString url = QStringLiteral("http://127.0.0.1:%1/item.dat").arg(port);
+        const auto downloadAndOpen = [&] {
+            CDnThread download;
+            if (!download.StartDownload(url, itemDat)) {
+                std::printf("download failed\n");
+                return;
+            }
+            download.Wait();
+            open();
+        };
+        const QString fetchScript
+            = QStringLiteral(
+                  "d=$(mktemp -d -p '%1') && curl -s -o \"$d/item.dat\" '%2' && unzip -q "
+                  "-o \"$d/item.dat\" -d \"$d\" && for f in \"$d\"/*.vmi; do djpeg "
+                  "-scale 1/8 -outfile /dev/null \"$f\"; done")
+                  .arg(unpackRoot, url);
+        const auto [wholeMs, wholeReferenceMs]
+            = BenchHarness::BestInterleavedMs(downloadAndOpen, [&] {
+                  return BenchHarness::RunCommand(QStringLiteral("sh"),
+                                                  {QStringLiteral("-c"), fetchScript});
+              });
+        BenchHarness::Report(QStringLiteral("download + open vs curl + unzip + djpeg"), wholeMs,
+                             wholeReferenceMs, 1.5);
+        server.stop();
+        serving.join();
     }
     return 0;
 }
