@@ -26,20 +26,42 @@ void CEditHistory::Push(std::unique_ptr<CEditStep> step)
 
 bool CEditHistory::Undo()
 {
-    if (!CanUndo() || !m_steps.at(static_cast<size_t>(m_position - 1))->Undo())
+    if (!CanUndo())
         return false;
-    --m_position;
+    const CEditStep *step = m_steps.at(static_cast<size_t>(m_position - 1)).get();
+    if (!step->Undo())
+        return false;
+    // Found again by address: the budget may have dropped older steps while it ran.
+    const int at = IndexOf(step);
+    if (at < 0)
+        return false;
+    m_position = at;
     emit changed();
     return true;
 }
 
 bool CEditHistory::Redo()
 {
-    if (!CanRedo() || !m_steps.at(static_cast<size_t>(m_position))->Redo())
+    if (!CanRedo())
         return false;
-    ++m_position;
+    const CEditStep *step = m_steps.at(static_cast<size_t>(m_position)).get();
+    if (!step->Redo())
+        return false;
+    const int at = IndexOf(step);
+    if (at < 0)
+        return false;
+    m_position = at + 1;
     emit changed();
     return true;
+}
+
+int CEditHistory::IndexOf(const CEditStep *step) const
+{
+    for (size_t i = 0; i < m_steps.size(); ++i) {
+        if (m_steps[i].get() == step)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 QString CEditHistory::UndoText() const

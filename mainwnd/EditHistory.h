@@ -62,6 +62,7 @@ signals:
 
 private:
     void DropOldest();
+    int IndexOf(const CEditStep *step) const;
 
     std::deque<std::unique_ptr<CEditStep>> m_steps;
     int m_position = 0;

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 Q_LOGGING_CATEGORY(lcMainWnd, "vm.mainwnd", QtWarningMsg)
 
@@ -104,9 +105,13 @@ public:
     {
         if (!detached)
             return;
-        for (CImgFile *photo : photos) {
-            QFile::remove(photo->workingPath);
-            delete photo;
+        for (size_t i = 0; i < photos.size(); ++i) {
+            // Only the file it held: an opened product may since have put another one there.
+            const QFileInfo file(photos[i]->workingPath);
+            if (i < held.size() && file.exists() && file.size() == held[i].first
+                && file.lastModified() == held[i].second)
+                QFile::remove(photos[i]->workingPath);
+            delete photos[i];
         }
     }
     DetachedPhotos(const DetachedPhotos &) = delete;
@@ -124,7 +129,19 @@ public:
         return bytes;
     }
 
+    // Out of the product from now on; notes which files are theirs.
+    void Detach()
+    {
+        detached = true;
+        held.clear();
+        for (const CImgFile *photo : photos) {
+            const QFileInfo file(photo->workingPath);
+            held.emplace_back(file.size(), file.lastModified());
+        }
+    }
+
     std::vector<CImgFile *> photos;
+    std::vector<std::pair<qint64, QDateTime>> held;
     bool detached = false;
 };
 
@@ -851,7 +868,8 @@ bool CMainDlg::Redo()
 
 bool CMainDlg::StepHistory(bool forward)
 {
-    if (m_importing || m_sheet)
+    // The colour popup's Cancel takes back its own steps: the history stays as it found it.
+    if (m_importing || m_sheet || (m_colourPopup && m_colourPopup->isVisible()))
         return false;
     m_canvas->EndEdit(); // a text being typed is a step of its own, taken back first
     if (forward ? !m_history.CanRedo() : !m_history.CanUndo())
@@ -863,6 +881,18 @@ bool CMainDlg::StepHistory(bool forward)
     UpdateViewButtons();
     update();
     return done;
+}
+
+void CMainDlg::DropHistoryLater()
+{
+    // Not now: this may run inside an undo step, which must not be destroyed under itself.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_history.Clear();
+            m_history.SetUnreachablyClean();
+        },
+        Qt::QueuedConnection);
 }
 
 QString CMainDlg::HistoryFolder() const
@@ -1011,7 +1041,7 @@ int CMainDlg::AddPhotoFiles(const QStringList &paths)
                 if (index < 0 || !TakePhotoOut(index))
                     return false;
             }
-            photos->detached = true;
+            photos->Detach();
             return true;
         };
         const auto redo = [this, photos, firstIndex] {
@@ -1053,7 +1083,7 @@ bool CMainDlg::DeletePhoto()
     if (!photo)
         return false;
     auto held = std::make_shared<DetachedPhotos>(std::vector<CImgFile *> {photo});
-    held->detached = true;
+    held->Detach();
     const auto undo = [this, held, index] {
         if (!PutPhotoBack(index, held->photos.front()))
             return false;
@@ -1065,7 +1095,7 @@ bool CMainDlg::DeletePhoto()
         const int at = m_product.photos.IndexOf(held->photos.front());
         if (at < 0 || !TakePhotoOut(at))
             return false;
-        held->detached = true;
+        held->Detach();
         return true;
     };
     NoteEdit(std::make_unique<CEditStep>(QString::fromUtf8(kStepDeletePhoto), undo, redo,
@@ -1143,13 +1173,13 @@ bool CMainDlg::WriteBack(WriteBackMode mode)
             ShowMessage(QString::fromUtf8(kSaveFailedMessage));
             return false;
         }
-        if (!KeepVersionOf(photo->workingPath)) {
-            // Steps that need the version about to go cannot be carried out any more.
-            m_history.Clear();
-            m_history.SetUnreachablyClean();
-        }
-        QFile::remove(photo->workingPath);
-        if (!QFile::rename(written, photo->workingPath)) {
+        if (!KeepVersionOf(photo->workingPath))
+            DropHistoryLater(); // steps that need the version about to go cannot run any more
+        // One rename replaces the file: there is never a moment without a working copy.
+        if (std::rename(QFile::encodeName(written).constData(),
+                        QFile::encodeName(photo->workingPath).constData())
+            != 0) {
+            QFile::remove(written);
             qCWarning(lcMainWnd) << "cannot replace the working copy" << photo->workingPath;
             ShowMessage(QString::fromUtf8(kSaveFailedMessage));
             return false;

@@ -195,6 +195,7 @@ private:
     bool KeepVersionOf(const QString &path);
     std::shared_ptr<CPixelOrigin> OriginOf(const QString &path);
     QString HistoryFolder() const;
+    void DropHistoryLater();
     void OnHistoryChanged();
     bool StepHistory(bool forward);
     void ForgetHistory();

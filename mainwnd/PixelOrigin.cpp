@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QUuid>
 
+#include <unistd.h>
 #include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcMainWnd)
@@ -41,7 +42,10 @@ bool CPixelOrigin::Stash(const QString &folder)
     const QString target = folder + QLatin1Char('/')
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.')
         + QFileInfo(m_path).suffix();
-    if (!QFile::rename(m_path, target)) {
+    // A second name for the same file (a copy where the file system has no links): the
+    // working copy stays where it is until its replacement is renamed over it.
+    if (::link(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0
+        && !QFile::copy(m_path, target)) {
         qCWarning(lcMainWnd) << "cannot keep the earlier picture" << m_path << "for undo";
         return false;
     }

@@ -5,9 +5,9 @@
 
 // One version of a photograph's working copy: the file the canvas decoded its picture from.
 // While the working copy still holds that version the origin simply names it. Before the
-// working copy is overwritten, an origin that undo steps still need is stashed: the file is
-// moved aside (a rename, no copy) and from then on belongs to the origin, which removes it
-// when the last step needing it goes.
+// working copy is replaced, an origin that undo steps still need is stashed: the file gets a
+// second name in the history folder (a hard link, no copy) which from then on belongs to the
+// origin and is removed when the last step needing it goes.
 class CPixelOrigin
 {
 public:
@@ -22,7 +22,7 @@ public:
     qint64 StashedBytes() const { return m_stashed ? m_bytes : 0; }
     // True while the file at `path` is still the version this origin was made for.
     bool Describes(const QString &path) const;
-    // Moves the file into `folder` under a name of its own; false (nothing moved) on failure.
+    // Keeps the file in `folder` under a name of its own; false (nothing kept) on failure.
     bool Stash(const QString &folder);
 
 private:

@@ -104,6 +104,31 @@ TEST(EditHistory, DiscardAboveForgetsWithoutTakingBack)
     EXPECT_EQ(history.Count(), 0);
 }
 
+TEST(EditHistory, AStepThatMakesOlderStepsGoKeepsItsPlace)
+{
+    // Undoing the newest step keeps a file version that pushes the history over its budget:
+    // the oldest step goes while the step runs.
+    int counter = 0;
+    CEditHistory history;
+    qint64 grown = 0;
+    history.Push(AddStep(counter, 1, 100));
+    history.Push(AddStep(counter, 2, 100));
+    history.Push(std::make_unique<CEditStep>(
+        QStringLiteral("grows"),
+        [&] {
+            grown = 10'000;
+            history.SetBudget(10'250);
+            return true;
+        },
+        [] { return true; }, CEditStep::Size([&grown] { return 100 + grown; })));
+    ASSERT_TRUE(history.Undo());
+    EXPECT_EQ(history.Count(), 2);
+    EXPECT_EQ(history.Position(), 1) << "just below the step that ran";
+    EXPECT_EQ(history.RedoText(), QStringLiteral("grows"));
+    EXPECT_TRUE(history.Undo());
+    EXPECT_FALSE(history.CanUndo());
+}
+
 struct BudgetCase
 {
     const char *name;

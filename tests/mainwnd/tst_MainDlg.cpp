@@ -765,4 +765,48 @@ TEST_F(MainWindow, KeptPicturesCountAgainstTheBudget)
     EXPECT_EQ(Canvas()->GetAnnotations().Count(), 0);
 }
 
+TEST_F(MainWindow, AVersionThatCannotBeKeptEndsTheHistoryNotTheEditor)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
+                         MakePhoto(QStringLiteral("b.jpg"), QSize(800, 600))}),
+              2);
+    Canvas()->SetTool(CVmEditCtrl::ToolCrop);
+    Canvas()->CropOk();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->SelectPhoto(1));
+    Canvas()->SetTool(CVmEditCtrl::ToolCrop);
+    Canvas()->CropOk();
+    QCoreApplication::processEvents();
+    // No earlier picture can be kept from now on (a full disk, say): a file stands where the
+    // history's folder would be made.
+    const QString historyFolder = session.tempFolder + QStringLiteral("/__undo__");
+    QDir(historyFolder).removeRecursively();
+    QFile blocker(historyFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    // The undo that switches photographs writes the crop back and cannot keep what it replaced.
+    window->Undo();
+    window->Undo();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->History().CanUndo());
+    EXPECT_FALSE(window->History().CanRedo());
+    EXPECT_TRUE(window->IsModified());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_FALSE(QImage(Photo(i)->workingPath).isNull()) << i;
+}
+
+TEST_F(MainWindow, AForgottenDeletionRemovesOnlyTheFileItHeld)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg")), MakePhoto(QStringLiteral("b.jpg"))}),
+              2);
+    const QString copy = Photo(0)->workingPath;
+    ASSERT_TRUE(window->DeletePhoto());
+    // Another product's photograph now lies under that name (an opened package reuses names).
+    ASSERT_TRUE(QFile::remove(copy));
+    ASSERT_TRUE(QImage(QSize(50, 40), QImage::Format_RGB32).save(copy));
+    window->History().Clear();
+    EXPECT_TRUE(QFile::exists(copy));
+}
+
 } // namespace
