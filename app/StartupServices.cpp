@@ -70,6 +70,8 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
     };
     seams.chooseSaveOptions = [](QWidget *window, int &publicationType, bool &postToSocial) {
         CSave2Dlg dialog(window);
+        // A product saved before opens on its own visibility, not the stored default.
+        dialog.SetPublicationType(publicationType);
         if (dialog.exec() != QDialog::Accepted)
             return false;
         publicationType = dialog.PublicationType();
@@ -85,8 +87,8 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
     };
     // The post's outcome changes nothing for the save; what went wrong was said or logged.
     seams.postToSocial = [&app](QWidget *window, CProduct &product) {
-        PostToFacebook(window, product, app.serviceHost, FacebookSettings::Load(app.exeFolder),
-                       ProcessFacebookToken());
+        return PostToFacebook(window, product, app.serviceHost,
+                              FacebookSettings::Load(app.exeFolder), ProcessFacebookToken());
     };
     seams.loadMonitorInch = [&app] {
         return LoadMonitorInch(app.settingsKey);

@@ -1,5 +1,7 @@
 #include "DrTextBox.h"
 
+#include "DrComment.h"
+
 #include <QFont>
 #include <QPaintDevice>
 #include <QPainter>
@@ -108,4 +110,41 @@ void CDrTextBox::CopyFrom(const CDrObject &other)
     Width = box->Width;
     Height = box->Height;
     Properties.CopyFrom(box->Properties);
+}
+
+namespace {
+
+// "#BBGGRR" as lines write colours, or "none" for -1.
+QString ColourAttribute(int colour)
+{
+    return colour == -1 ? QStringLiteral("none")
+                        : QString::asprintf("#%06X", static_cast<unsigned>(colour) & 0xFFFFFFu);
+}
+
+QString EscapeAttribute(const QString &value)
+{
+    QString safe = CDrComment::CDataSafe(value); // drops what XML cannot hold
+    safe.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    safe.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    safe.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    safe.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    return safe;
+}
+
+} // namespace
+
+void CDrTextBox::WriteXml(QString &out) const
+{
+    out += QString::asprintf("\t\t\t<TextBox x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" ",
+                             X, Y, Width, Height);
+    out += QStringLiteral("font=\"%1\" size=\"%2\" align=\"%3\" textColor=\"%4\" "
+                          "lineColor=\"%5\" lineWidth=\"%6\" backColor=\"%7\">")
+               .arg(EscapeAttribute(Properties.FontName))
+               .arg(Properties.FontSize)
+               .arg(Properties.Align)
+               .arg(ColourAttribute(Properties.TextColor), ColourAttribute(Properties.LineColor))
+               .arg(Properties.LineWidth)
+               .arg(ColourAttribute(Properties.BackColor));
+    out += QStringLiteral("<![CDATA[") + CDrComment::CDataSafe(Text)
+        + QStringLiteral("]]></TextBox>\r\n");
 }

@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
@@ -171,9 +172,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     if (m_seams.loadCalibration)
         m_calibration = m_seams.loadCalibration();
     // Whatever an earlier run left in the working folders belongs to no product now.
-    CWorkingFolders::EmptyTempFolder(m_session.tempFolder);
-    CWorkingFolders::EmptyDownFolder(m_session.downFolder);
-    CWorkingFolders::EmptyFolder(HistoryFolder());
+    CWorkingFolders::EmptyWorkingFolders(m_session.tempFolder, m_session.downFolder);
 
     CreateButtons();
 
@@ -220,6 +219,17 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     connect(m_strip, &CVmThumbnailCtrl::scrollStateChanged, this, &CMainDlg::UpdateArrows);
 
     connect(&m_history, &CEditHistory::changed, this, &CMainDlg::OnHistoryChanged);
+
+    // What has succeeded is said in a line over the work area that goes by itself.
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: rgba(32, 34, 40, 200); border-radius: 4px;"
+        " padding: 6px 12px; }"));
+    m_statusLine->hide();
+    m_statusTimer.setSingleShot(true);
+    m_statusTimer.setInterval(StatusLineMs);
+    connect(&m_statusTimer, &QTimer::timeout, m_statusLine, &QWidget::hide);
 
     CreateShortcuts();
     resize(OpeningSize);
@@ -301,6 +311,10 @@ void CMainDlg::LayoutChildren()
     for (qsizetype i = 0; i < ids.size(); ++i)
         m_buttons.value(ids.at(i))->setGeometry(places.at(i));
     m_canvas->setGeometry(WorkArea(client));
+    if (m_statusLine) {
+        const QRect area = WorkArea(client);
+        m_statusLine->move(area.left() + 12, area.bottom() - m_statusLine->height() - 12);
+    }
     if (m_sheet)
         m_sheet->setGeometry(SheetArea(client));
     if (!m_zoomSlider->IsDragging() && m_canvas->HasImage())
@@ -425,7 +439,9 @@ void CMainDlg::RunCommand(int id)
         close();
         break;
     case CmdNew:
-        NewProduct();
+        // A new product is its photographs: they are asked for at once.
+        if (NewProduct())
+            AddPhotos();
         break;
     case CmdOpen: {
         // Opening replaces the product: unsaved changes are asked about first.
@@ -540,6 +556,9 @@ bool CMainDlg::SaveProduct()
         return false;
     const bool saved = m_seams.saveProduct ? m_seams.saveProduct(this, m_product)
                                            : Flows().Save(m_product, m_calibration);
+    // The flows say how a save through them went; another save is simply done.
+    if (saved && m_seams.saveProduct)
+        ShowStatus(QString::fromUtf8(CProductFlows::SavedText));
     if (saved)
         m_history.SetClean();
     return saved;
@@ -553,6 +572,9 @@ CProductFlows CMainDlg::Flows()
     };
     ui.ask = [this](const QString &question) {
         return AskYesNo(question);
+    };
+    ui.status = [this](const QString &text) {
+        ShowStatus(text);
     };
     return CProductFlows(this, m_session, m_seams, std::move(ui));
 }
@@ -947,8 +969,7 @@ void CMainDlg::ClearProduct()
     ForgetHistory();
     if (m_colourPopup)
         m_colourPopup->ResetSliders();
-    CWorkingFolders::EmptyDownFolder(m_session.downFolder);
-    CWorkingFolders::EmptyTempFolder(m_session.tempFolder);
+    CWorkingFolders::EmptyWorkingFolders(m_session.tempFolder, m_session.downFolder);
     emit modifiedChanged(false);
     emit currentPhotoChanged(-1);
     UpdateArrows();
@@ -1111,8 +1132,10 @@ CImgFile *CMainDlg::TakePhotoOut(int index)
         return nullptr;
     const int current = m_product.currentPhoto;
     if (index == current) {
-        // The photograph goes with its latest edits, so putting it back brings them too.
-        WriteBack(WriteBackForSwitch);
+        // The photograph goes with its latest edits, so putting it back brings them too; when
+        // they cannot be written (a full disk) it stays, as a switch would.
+        if (!WriteBack(WriteBackForSwitch))
+            return nullptr;
         m_product.currentPhoto = -1;
         m_canvas->Clear();
         if (m_colourPopup)
@@ -1301,7 +1324,9 @@ void CMainDlg::SetHeader(const CItemInfo &header)
     const CItemInfo before = m_product.header;
     m_product.header = header;
     const auto restore = [this](const CItemInfo &value) {
-        m_product.header = value;
+        CItemInfo restored(value);
+        restored.KeepServiceFieldsOf(m_product.header);
+        m_product.header = restored;
         update();
         return true;
     };
@@ -1514,7 +1539,27 @@ void CMainDlg::ShowMessage(const QString &text)
         m_seams.showMessage(this, text);
         return;
     }
-    QMessageBox::information(this, QStringLiteral("VmEditor"), text);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("VmEditor"), text, QMessageBox::Ok,
+                    this);
+    // A message may carry an address or a file name the user wants to copy.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box.exec();
+}
+
+void CMainDlg::ShowStatus(const QString &text)
+{
+    qCInfo(lcMainWnd) << text;
+    m_statusLine->setText(text);
+    m_statusLine->adjustSize();
+    LayoutChildren();
+    m_statusLine->show();
+    m_statusLine->raise();
+    m_statusTimer.start();
+}
+
+QString CMainDlg::StatusText() const
+{
+    return m_statusLine->isVisibleTo(this) ? m_statusLine->text() : QString();
 }
 
 void CMainDlg::closeEvent(QCloseEvent *event)
@@ -1540,8 +1585,9 @@ void CMainDlg::done(int result)
         if (m_colourPopup)
             m_colourPopup->hide();
         m_canvas->Clear();
-        CWorkingFolders::EmptyTempFolder(m_session.tempFolder);
-        CWorkingFolders::EmptyDownFolder(m_session.downFolder);
+        // Undo ends with the window: the versions it kept and every photograph go too.
+        ForgetHistory();
+        CWorkingFolders::EmptyWorkingFolders(m_session.tempFolder, m_session.downFolder);
     }
     QDialog::done(result);
 }

@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -26,6 +27,7 @@ class CUbImgButton;
 class CVmEditCtrl;
 class CVmThumbnailCtrl;
 class CZoomSliderCtrl;
+class QLabel;
 
 // The editor window: the one open product, the editing canvas, the thumbnail strip, the zoom
 // slider and the command buttons of a frameless skinned window. Every change of the product goes
@@ -66,6 +68,7 @@ public:
     };
 
     static constexpr int ZoomSliderId = 2003;
+    static constexpr int StatusLineMs = 6000; // how long a line of news stays
     static const char *const NewQuestion; // "discard modified data?"
     static const char *const SetCardSizeMessage;
     static const char *const EnterRealSizeMessage;
@@ -146,6 +149,10 @@ public:
     // The texts drawn in the frame (for tests): the photo counter and the zoom percentage.
     QString CounterText() const;
     QString PercentText() const;
+    // A line of news over the work area that needs no answer ("저장했습니다."); it goes by
+    // itself. StatusText is what it shows now (empty when hidden).
+    void ShowStatus(const QString &text);
+    QString StatusText() const;
 
 signals:
     void modifiedChanged(bool modified);
@@ -236,6 +243,8 @@ private:
     CVmEditCtrl *m_canvas = nullptr;
     CVmThumbnailCtrl *m_strip = nullptr;
     CZoomSliderCtrl *m_zoomSlider = nullptr;
+    QLabel *m_statusLine = nullptr;
+    QTimer m_statusTimer;
     QHash<int, CUbImgButton *> m_buttons;
     QPointer<CVmSheetDlg> m_sheet;
     SheetKind m_sheetKind = SheetNone;

@@ -71,14 +71,15 @@ struct MainWindowSeams
     // and whether to post to the social network. Default: cancel.
     std::function<bool(QWidget *window, int &publicationType, bool &postToSocial)>
         chooseSaveOptions;
-    // Shows a web page. Default: the desktop's browser.
-    std::function<void(QWidget *window, const QUrl &url)> openUrl;
+    // Shows a web page; false when nothing could show it. Default: the desktop's browser.
+    std::function<bool(QWidget *window, const QUrl &url)> openUrl;
     // The share dialog for a saved product. Default: nothing.
     std::function<void(QWidget *window, CProduct &product)> share;
     // Announces a product on the social network right after its upload, when the save options
-    // asked for it; the product then holds the upload's record. Whatever it does, the save has
-    // succeeded. Default: nothing.
-    std::function<void(QWidget *window, CProduct &product)> postToSocial;
+    // asked for it; the product then holds the upload's record. True when the post went out;
+    // whatever it does, the save has succeeded, and a failed post says why itself. Default:
+    // nothing.
+    std::function<bool(QWidget *window, CProduct &product)> postToSocial;
     // The monitor/card calibration run modally from the settings command: true on OK with the
     // new calibration in the argument. Default: the full-screen calibration screen.
     std::function<bool(QWidget *window, ScreenCalibration &calibration)> runCalibrationDialog;

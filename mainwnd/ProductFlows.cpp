@@ -34,6 +34,16 @@ const char *const CProductFlows::NotReadableMessage = "파일을 불러오지 �
 const char *const CProductFlows::SaveFirstQuestion
     = "컨텐츠 저장 후 사용할 수있습니다.\n컨텐츠를 저장 하시겠습니까?";
 const char *const CProductFlows::PreparingText = "저장할 파일을 만들고 있습니다.";
+const char *const CProductFlows::SavedText = "저장했습니다.";
+const char *const CProductFlows::PostedText = "페이스북에 올렸습니다.";
+const char *const CProductFlows::NotPostedText = "페이스북에는 올리지 못했습니다.";
+const char *const CProductFlows::NoBrowserMessage
+    = "웹 브라우저를 열지 못했습니다. 아래 주소를 브라우저에 붙여 넣으세요.";
+const char *const CProductFlows::CancellingText = "저장을 취소하고 있습니다.";
+const char *const CProductFlows::OtherItemMessage
+    = "선택한 상품과 다른 상품의 패키지여서 열지 않았습니다.";
+const char *const CProductFlows::BadAnswerMessage
+    = "서버가 잘못된 상품 번호를 보냈습니다. 잠시 후 다시 시도하세요.";
 
 namespace {
 
@@ -46,9 +56,6 @@ public:
     WaitCursor(const WaitCursor &) = delete;
     WaitCursor &operator=(const WaitCursor &) = delete;
 };
-
-const QString kOpenFolderA = QStringLiteral("__open1__");
-const QString kOpenFolderB = QStringLiteral("__open2__");
 
 } // namespace
 
@@ -66,34 +73,32 @@ bool CProductFlows::IsOnService(const CProduct &product)
         && (product.state == CProduct::OpenedProduct || product.publication.success != 0);
 }
 
-QString CProductFlows::OpenFolderFor(const CProduct &current) const
-{
-    QString a = QDir(m_session.tempFolder).filePath(kOpenFolderA);
-    for (int i = 0; i < current.Count(); ++i) {
-        if (QFileInfo(current.PhotoAt(i)->workingPath).absolutePath()
-            == QFileInfo(a).absoluteFilePath())
-            return QDir(m_session.tempFolder).filePath(kOpenFolderB);
-    }
-    return a;
-}
-
 bool CProductFlows::Open(CProduct &product)
 {
     COpenItem item;
     if (!m_seams.chooseItem || !m_seams.chooseItem(m_window, item) || item.itemId.isEmpty())
         return false;
+    // The chosen item's id names the files of its package; one that is no plain file name is
+    // not asked for.
+    if (!CPackageFiles::NamesAreSafe(item.itemId)) {
+        qCWarning(lcFlows) << "item id not usable as a file name:" << item.itemId;
+        m_ui.message(QString::fromUtf8(BadAnswerMessage));
+        return false;
+    }
 
-    // The download and the photographs of the product to come live apart from the open one,
-    // so nothing of it is touched before the new one has been read whole.
-    const QString folder = OpenFolderFor(product);
-    const QString down = QDir(folder).filePath(QStringLiteral("__down__"));
-    if (!QDir().mkpath(down)) {
-        qCWarning(lcFlows) << "cannot make" << down;
+    // The download and the photographs of the product to come live in a folder of their own,
+    // made for this open: nothing of the open product, nor a file its undo history still
+    // holds, is touched before the new one has been read whole.
+    const QString folder = CWorkingFolders::MakeOpenFolder(m_session.tempFolder);
+    const QString down
+        = folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("__down__"));
+    if (down.isEmpty() || !QDir().mkpath(down)) {
+        qCWarning(lcFlows) << "cannot make a folder for the product in" << m_session.tempFolder;
+        if (!folder.isEmpty())
+            CWorkingFolders::RemoveTree(folder);
         m_ui.message(QString::fromUtf8(NotReadableMessage));
         return false;
     }
-    CWorkingFolders::EmptyFolder(down);
-    CWorkingFolders::EmptyFolder(folder);
 
     const QString archive = QDir(down).filePath(QStringLiteral("item.dat"));
     {
@@ -102,6 +107,7 @@ bool CProductFlows::Open(CProduct &product)
                                              m_session.loginKey);
         download.localPath = archive;
         if (download.exec() != QDialog::Accepted) {
+            CWorkingFolders::RemoveTree(folder);
             if (!download.errorText.isEmpty())
                 m_ui.message(download.errorText);
             return false;
@@ -113,21 +119,29 @@ bool CProductFlows::Open(CProduct &product)
         = CPackageFlows::OpenPackage(opened, archive, down, folder, item.itemId);
     if (result != CPackageFlows::OpenResult::Opened) {
         qCWarning(lcFlows) << "package of" << item.itemId << "not read:" << int(result);
-        CWorkingFolders::EmptyFolder(down);
-        CWorkingFolders::EmptyFolder(folder);
-        m_ui.message(QString::fromUtf8(result == CPackageFlows::OpenResult::ArchiveUnreadable
-                                           ? ArchiveUnreadableMessage
-                                           : NotReadableMessage));
+        CWorkingFolders::RemoveTree(folder);
+        const char *text = NotReadableMessage;
+        if (result == CPackageFlows::OpenResult::ArchiveUnreadable)
+            text = ArchiveUnreadableMessage;
+        else if (result == CPackageFlows::OpenResult::OtherItem)
+            text = OtherItemMessage;
+        m_ui.message(QString::fromUtf8(text));
         return false;
     }
+    // The item the user chose decides where the next save goes, with its keys.
+    opened.header.itemId = item.itemId;
     opened.publication.key1 = item.key1;
     opened.publication.key2 = item.key2;
     opened.publication.key3 = item.key3;
+    if (opened.header.publicationType == 0)
+        opened.header.publicationType = item.PublicationType();
     opened.modified = false;
     product.Swap(opened);
-    // The product that was open is gone: its working copies and downloaded files with it.
+    // The product that was open is gone (the window forgets its history next): its working
+    // copies, downloaded files and folder with it.
     CWorkingFolders::EmptyTempFolder(m_session.tempFolder);
     CWorkingFolders::EmptyDownFolder(m_session.downFolder);
+    CWorkingFolders::RemoveOpenFolders(m_session.tempFolder, folder);
     return true;
 }
 
@@ -155,6 +169,12 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
         }
         if (!got) {
             m_ui.message(QString::fromUtf8(NoServiceMessage));
+            return false;
+        }
+        // The id names the package's files: one that cannot would fail every save from now on.
+        if (!CPackageFiles::NamesAreSafe(itemId)) {
+            qCWarning(lcFlows) << "the service gave an item id that is no file name:" << itemId;
+            m_ui.message(QString::fromUtf8(BadAnswerMessage));
             return false;
         }
         // Kept whatever happens next: the service has given this id out for this product.
@@ -188,8 +208,14 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
         return false;
     }
     product.publication = uploaded;
-    if (postToSocial && m_seams.postToSocial)
-        m_seams.postToSocial(m_window, product);
+    QString done = QString::fromUtf8(SavedText);
+    if (postToSocial && m_seams.postToSocial) {
+        done += QLatin1Char(' ')
+            + QString::fromUtf8(m_seams.postToSocial(m_window, product) ? PostedText
+                                                                        : NotPostedText);
+    }
+    if (m_ui.status)
+        m_ui.status(done);
     return true;
 }
 
@@ -211,8 +237,15 @@ CPackageFlows::SaveResult CProductFlows::PreparePackage(CProduct &product,
     progress.show();
 
     std::atomic_bool cancelled {false};
-    QObject::connect(&progress, &QProgressDialog::canceled, &progress,
-                     [&cancelled] { cancelled = true; });
+    // QProgressDialog hides itself on Cancel, but the worker still reads the product until the
+    // photograph it is on is done: the dialog comes back, without its button, so the window
+    // takes no command (a New or an Open) before the worker has ended.
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancelled, &progress] {
+        cancelled = true;
+        progress.setCancelButton(nullptr);
+        progress.setLabelText(QString::fromUtf8(CancellingText));
+        progress.show();
+    });
     QPointer<QProgressDialog> shown(&progress);
     const auto report = [&cancelled, shown](int done, int total) {
         // Called on the worker: the dialog is updated on its own thread, and not at all once
@@ -278,8 +311,12 @@ void CProductFlows::Preview(CProduct &product, const std::function<bool()> &save
         qCWarning(lcFlows) << "not a web page:" << url;
         return;
     }
-    if (m_seams.openUrl)
-        m_seams.openUrl(m_window, url);
-    else
-        QDesktopServices::openUrl(url);
+    const bool shown
+        = m_seams.openUrl ? m_seams.openUrl(m_window, url) : QDesktopServices::openUrl(url);
+    if (!shown) {
+        // No browser on this desktop: the address, to copy into one.
+        qCWarning(lcFlows) << "no browser showed" << url;
+        m_ui.message(QString::fromUtf8(NoBrowserMessage) + QLatin1Char('\n')
+                     + url.toString(QUrl::FullyEncoded));
+    }
 }

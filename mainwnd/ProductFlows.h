@@ -28,11 +28,25 @@ public:
     static const char *const NotReadableMessage; // "파일을 불러오지 못했습니다"
     static const char *const SaveFirstQuestion;
     static const char *const PreparingText;
+    static const char *const CancellingText; // while a cancelled preparation winds down
+    // The downloaded package names another item than the one chosen.
+    static const char *const OtherItemMessage;
+    // The service gave an item id that cannot name the package's files.
+    static const char *const BadAnswerMessage;
+
+    // After a save: "저장했습니다." and, when a post was asked for, how it went.
+    static const char *const SavedText;
+    static const char *const PostedText;
+    static const char *const NotPostedText;
+    // Preview found no browser; the page's address follows the text.
+    static const char *const NoBrowserMessage;
 
     struct Ui
     {
         std::function<void(const QString &text)> message;
         std::function<bool(const QString &question)> ask;
+        // A short line that needs no answer (what has succeeded).
+        std::function<void(const QString &text)> status;
     };
 
     CProductFlows(QWidget *window, const MainSession &session, const MainWindowSeams &seams, Ui ui);
@@ -54,9 +68,6 @@ private:
                                              const CPackageFlows::SaveRequest &request,
                                              QString *archivePath);
     bool Upload(const QString &archivePath, CUploadResult &result);
-    // A folder under the temporary folder the next opened product lives in: never the one the
-    // open product's working copies are in.
-    QString OpenFolderFor(const CProduct &current) const;
 
     QWidget *m_window;
     MainSession m_session;

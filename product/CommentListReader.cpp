@@ -2,7 +2,32 @@
 
 #include "XmlNodes.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+
+namespace {
+
+// "#BBGGRR" (the Windows value), or "none" (-1) where `noneAllowed`; nullopt for anything else.
+std::optional<int> ReadColour(const QString &text, bool noneAllowed)
+{
+    if (noneAllowed && text == QLatin1String("none"))
+        return -1;
+    bool ok = false;
+    const uint value = text.startsWith(QLatin1Char('#')) ? text.mid(1).toUInt(&ok, 16) : 0;
+    if (!ok || value > 0xFFFFFF)
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+
+// A whole number attribute within [low, high], else the fallback.
+int IntIn(const CXmlNodePtr &element, const char *name, int low, int high, int fallback)
+{
+    const int value = element->GetAttributeInt(QLatin1String(name), low - 1);
+    return value >= low && value <= high ? value : fallback;
+}
+
+} // namespace
 
 bool CCommentListReader::ReadComment(CDrComment &comment, const CXmlNodePtr &element)
 {
@@ -38,16 +63,47 @@ bool CCommentListReader::ReadLine(CDrLine &line, const CXmlNodePtr &element)
     line.Y1 = ends[1];
     line.X2 = ends[2];
     line.Y2 = ends[3];
-    const QString colour = element->GetAttribute(QStringLiteral("color"));
-    bool colourOk = false;
-    const uint value
-        = colour.startsWith(QLatin1Char('#')) ? colour.mid(1).toUInt(&colourOk, 16) : 0;
-    if (colourOk && value <= 0xFFFFFF)
-        line.Properties.Color = static_cast<int>(value);
+    if (const auto colour = ReadColour(element->GetAttribute(QStringLiteral("color")), false))
+        line.Properties.Color = *colour;
     // Widths the panel offers are 1 to 5 pixels; anything else keeps the default.
     const int thickness = element->GetAttributeInt(QStringLiteral("thickness"), 0);
     if (thickness >= 1 && thickness <= 5)
         line.Properties.Thickness = thickness;
+    return true;
+}
+
+bool CCommentListReader::ReadTextBox(CDrTextBox &box, const CXmlNodePtr &element)
+{
+    if (!element || element->IsNull())
+        return false;
+    double place[4] = {};
+    const char *const names[4] = {"x", "y", "width", "height"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        place[i] = element->GetAttribute(QLatin1String(names[i])).toDouble(&ok);
+        if (!ok || !IsPlausibleImageCoordinate(place[i]))
+            return false;
+    }
+    box.X = place[0];
+    box.Y = place[1];
+    // The size is in screen pixels: kept between the smallest box a drag leaves and a size no
+    // screen needs, so a damaged file cannot make a box nobody can grab.
+    box.Width = std::clamp(place[2], CDrTextBox::MinWidth, CDrTextBox::MaxSize);
+    box.Height = std::clamp(place[3], CDrTextBox::MinHeight, CDrTextBox::MaxSize);
+    CTextBoxPropInfo &style = box.Properties;
+    const QString font = element->GetAttribute(QStringLiteral("font")).trimmed();
+    if (!font.isEmpty() && font.size() <= 64)
+        style.FontName = font;
+    style.FontSize = IntIn(element, "size", 1, 400, style.FontSize);
+    style.Align = IntIn(element, "align", 1, 3, style.Align);
+    style.LineWidth = IntIn(element, "lineWidth", 0, 50, style.LineWidth);
+    if (const auto c = ReadColour(element->GetAttribute(QStringLiteral("textColor")), false))
+        style.TextColor = *c;
+    if (const auto c = ReadColour(element->GetAttribute(QStringLiteral("lineColor")), true))
+        style.LineColor = *c;
+    if (const auto c = ReadColour(element->GetAttribute(QStringLiteral("backColor")), true))
+        style.BackColor = *c;
+    box.Text = element->GetString();
     return true;
 }
 
@@ -68,6 +124,12 @@ void CCommentListReader::ReadCommentList(CDrMgr &list, const CXmlNodePtr &photoE
             auto line = std::make_unique<CDrLine>(&list);
             if (ReadLine(*line, child))
                 list.AddTail(line.release());
+            continue;
+        }
+        if (child->GetName() == QLatin1String("TextBox")) {
+            auto box = std::make_unique<CDrTextBox>(&list);
+            if (ReadTextBox(*box, child))
+                list.AddTail(box.release());
             continue;
         }
         auto comment = std::make_unique<CDrComment>(&list);

@@ -3,16 +3,17 @@
 #include "DrComment.h"
 #include "DrLine.h"
 #include "DrMgr.h"
+#include "DrTextBox.h"
 #include "XmlNode.h"
 
 // Reads the annotation block of a photograph element of the product description back into its
-// list: comments and lines, in document order. (Text boxes write nothing, so there is nothing
-// to read for them.)
+// list: comments, lines and text boxes, in document order.
 class CCommentListReader
 {
 public:
-    // Empties the list, then appends a line for every "Line" child of "comment"/"list" and a
-    // comment for every other child that reads as one; the rest is skipped. A missing block
+    // Empties the list, then appends a line for every "Line" child of "comment"/"list", a text
+    // box for every "TextBox" child and a comment for every other child that reads as one; the
+    // rest is skipped. A missing block
     // leaves the list empty.
     static void ReadCommentList(CDrMgr &list, const CXmlNodePtr &photoElement);
     // Fills the comment from an element with "x", "y" and "text" children; false when one is
@@ -21,4 +22,8 @@ public:
     // Fills the line from a "Line" element's x1, y1, x2, y2, color ("#BBGGRR", the Windows
     // value) and thickness attributes; false when an end is missing or implausible.
     static bool ReadLine(CDrLine &line, const CXmlNodePtr &element);
+    // Fills the box from a "TextBox" element: x, y, width, height, font, size, align, textColor,
+    // lineColor, lineWidth, backColor and the text as content. False when the place or size is
+    // missing or implausible; a style value out of range keeps its default.
+    static bool ReadTextBox(CDrTextBox &box, const CXmlNodePtr &element);
 };

@@ -52,3 +52,10 @@ void CItemInfo::CopyFrom(const CItemInfo &other)
     cclProfit = other.cclProfit;
     cclChange = other.cclChange;
 }
+
+void CItemInfo::KeepServiceFieldsOf(const CItemInfo &current)
+{
+    itemId = current.itemId;
+    saveOptionsSet = current.saveOptionsSet;
+    publicationType = current.publicationType;
+}

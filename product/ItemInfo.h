@@ -36,4 +36,7 @@ public:
     void Reset();
     // Copies every field and duplicates the categories.
     void CopyFrom(const CItemInfo &other);
+    // Takes over what the service and the last save decided (the item id and the publication
+    // type chosen in the save options): an undone edit of the texts must not take them back.
+    void KeepServiceFieldsOf(const CItemInfo &current);
 };

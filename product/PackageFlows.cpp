@@ -194,5 +194,12 @@ CPackageFlows::OpenResult CPackageFlows::OpenPackage(CProduct &product, const QS
         product.Clear();
         return OpenResult::NotReadable;
     }
+    if (product.header.itemId.trimmed() != itemId) {
+        qCWarning(lcProduct) << "package chosen as" << itemId << "names item"
+                             << product.header.itemId;
+        product.Clear();
+        return OpenResult::OtherItem;
+    }
+    product.header.itemId = itemId;
     return OpenResult::Opened;
 }

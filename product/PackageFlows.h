@@ -53,11 +53,14 @@ public:
         Opened,
         ArchiveUnreadable, // deleted; "파일을 열지 못했습니다."
         NotReadable, // the product is left empty; no message
+        OtherItem, // the description names another item than the one chosen; product empty
     };
 
     // The downloaded archive is opened (when it cannot be, it is deleted), the download folder
     // emptied except for the archive, every member unpacked into it, and the description read
-    // with the chosen item's id. On any failure after the archive opened the product is empty.
+    // with the chosen item's id, which the description must name too: a package of another
+    // item is refused rather than opened as that item, whose key the next save would use. On
+    // any failure after the archive opened the product is empty.
     static OpenResult OpenPackage(CProduct &product, const QString &archivePath,
                                   const QString &downFolder, const QString &tempFolder,
                                   const QString &itemId,

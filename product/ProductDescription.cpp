@@ -88,6 +88,16 @@ char TempSave(int publicationType)
     return publicationType == 1 ? 'Y' : publicationType == 2 ? 'N' : 'T';
 }
 
+// The reverse of TempSave; 0 (none known) for anything else.
+int PublicationTypeOf(const QString &tempSave)
+{
+    if (tempSave == QLatin1String("Y"))
+        return 1;
+    if (tempSave == QLatin1String("N"))
+        return 2;
+    return tempSave == QLatin1String("T") ? 3 : 0;
+}
+
 // The child of that name; an empty node when it is missing.
 CXmlNodePtr Required(const CXmlNodePtr &parent, const char *name, bool &ok)
 {
@@ -332,6 +342,13 @@ bool CProductDescription::ReadDescription(CProduct &product, const QString &fold
     const CXmlNodePtr html = headerNode->GetChild(QStringLiteral("htmlDescription"));
     if (!html->IsNull())
         header.htmlDescription = html->GetString();
+
+    // The visibility the product was saved with, so the next save offers it again (a private
+    // product must not be one key press away from public). Only read: the block is written
+    // anew by every save.
+    const QString tempSave
+        = root->GetChild(QStringLiteral("saveOptions"))->GetAttribute(QStringLiteral("tempSave"));
+    header.publicationType = PublicationTypeOf(tempSave);
 
     const CXmlNodePtr list
         = root->GetChild(QStringLiteral("productBody"))->GetChild(QStringLiteral("list"));

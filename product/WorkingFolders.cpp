@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 void CWorkingFolders::EmptyFolder(const QString &folder, const QString &keepPath)
 {
@@ -27,6 +28,63 @@ void CWorkingFolders::EmptyFolder(const QString &folder, const QString &keepPath
             continue;
         QFile::remove(path);
     }
+}
+
+namespace {
+
+// What the editor names its own folders under the temporary folder.
+const QLatin1String kOpenFolderPrefix("__open");
+const QLatin1String kHistoryFolder("__undo__");
+
+} // namespace
+
+void CWorkingFolders::RemoveTree(const QString &path)
+{
+    const QFileInfo entry(path);
+    if (entry.isSymLink() || !entry.isDir()) {
+        QFile::remove(path);
+        return;
+    }
+    // Links inside are removed, not followed.
+    QDir(path).removeRecursively();
+}
+
+void CWorkingFolders::RemoveOpenFolders(const QString &tempFolder, const QString &keep)
+{
+    if (tempFolder.isEmpty())
+        return;
+    const QString kept = keep.isEmpty() ? QString() : QFileInfo(keep).absoluteFilePath();
+    const QFileInfoList entries
+        = QDir(tempFolder)
+              .entryInfoList({kOpenFolderPrefix + QLatin1Char('*')},
+                             QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.absoluteFilePath() != kept)
+            RemoveTree(entry.absoluteFilePath());
+    }
+}
+
+QString CWorkingFolders::MakeOpenFolder(const QString &tempFolder)
+{
+    if (tempFolder.isEmpty() || !QDir().mkpath(tempFolder))
+        return QString();
+    QTemporaryDir folder(QDir(tempFolder).filePath(kOpenFolderPrefix + QLatin1String("-XXXXXX")));
+    if (!folder.isValid())
+        return QString();
+    folder.setAutoRemove(false);
+    return folder.path();
+}
+
+void CWorkingFolders::EmptyWorkingFolders(const QString &tempFolder, const QString &downFolder)
+{
+    if (tempFolder.isEmpty())
+        return;
+    EmptyFolder(tempFolder);
+    EmptyFolder(downFolder);
+    RemoveOpenFolders(tempFolder);
+    const QFileInfo history(QDir(tempFolder).filePath(kHistoryFolder));
+    if (history.isDir() && !history.isSymLink())
+        QDir(history.absoluteFilePath()).removeRecursively();
 }
 
 bool CWorkingFolders::CopyIntoFolder(const QString &sourcePath, const QString &folder,

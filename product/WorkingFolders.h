@@ -28,6 +28,22 @@ public:
         EmptyFolder(downFolder, keepPath);
     }
 
+    // Everything the editor made in its working folders, to the bottom: the files in both, the
+    // kept picture versions of the undo history and every opened product's folder (its photos
+    // and downloaded package). Anything else found there (a folder someone put in, the target
+    // of a link) is left alone. Run at start and at close, so no photograph of a product,
+    // private ones included, stays on disk after the editor ends.
+    static void EmptyWorkingFolders(const QString &tempFolder, const QString &downFolder);
+
+    // A new, empty folder under the temporary folder for the next opened product: never one a
+    // product, open or held by the undo history, has files in. Empty when it cannot be made.
+    static QString MakeOpenFolder(const QString &tempFolder);
+    // Removes every opened product's folder but `keep` (the product open now).
+    static void RemoveOpenFolders(const QString &tempFolder, const QString &keep = QString());
+    // Removes a folder the editor made, with everything in it; a link is removed, never
+    // followed.
+    static void RemoveTree(const QString &path);
+
     // Copies a regular file into the folder under the name. False, and nothing replaced, when a
     // file of that name is already there, the name is not a plain file name, or the source is
     // not a regular file (a link is not followed); a failed copy leaves nothing behind.

@@ -17,4 +17,8 @@ public:
     QString key1;
     QString key2;
     QString key3;
+
+    // The visibility the list names in statusNm: 1 public, 2 private, 3 temporarily saved, 0
+    // for a name it does not know.
+    int PublicationType() const;
 };

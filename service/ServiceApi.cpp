@@ -1,6 +1,7 @@
 #include "ServiceApi.h"
 
 #include "ServiceKey.h"
+#include "ServiceLog.h"
 #include "ServiceUrls.h"
 #include "UbHttpDown.h"
 #include "XmlNodes.h"
@@ -128,8 +129,9 @@ bool GetItemList(const QString &host, int page, const QString &pnsCd, const QStr
                          answer))
         return false;
 
-    // One working record for the whole answer: an element an item lacks keeps the value of
-    // the item before it.
+    // One working record for the whole answer: a display field an item lacks keeps the value
+    // of the item before it. What names the item (its id and keys) is each entry's own: an
+    // entry without them is skipped, since choosing it would open another product.
     COpenItem working;
     struct TextField
     {
@@ -137,10 +139,14 @@ bool GetItemList(const QString &host, int page, const QString &pnsCd, const QStr
         QString COpenItem::*field;
     };
     static const TextField kTexts[] = {
-        {"itemId", &COpenItem::itemId},       {"itemNm", &COpenItem::itemNm},
-        {"thumbnail", &COpenItem::thumbnail}, {"cateNm", &COpenItem::cateNm},
-        {"statusNm", &COpenItem::statusNm},   {"regDtm", &COpenItem::regDtm},
-        {"key1", &COpenItem::key1},           {"key2", &COpenItem::key2},
+        {"itemNm", &COpenItem::itemNm}, {"thumbnail", &COpenItem::thumbnail},
+        {"cateNm", &COpenItem::cateNm}, {"statusNm", &COpenItem::statusNm},
+        {"regDtm", &COpenItem::regDtm},
+    };
+    static const TextField kIdentity[] = {
+        {"itemId", &COpenItem::itemId},
+        {"key1", &COpenItem::key1},
+        {"key2", &COpenItem::key2},
         {"key3", &COpenItem::key3},
     };
 
@@ -170,6 +176,17 @@ bool GetItemList(const QString &host, int page, const QString &pnsCd, const QStr
                 const CXmlNodePtr photos = entry->GetChild(QStringLiteral("vmiCnt"));
                 if (!photos->IsNull())
                     working.vmiCnt = photos->GetInt();
+                bool named = true;
+                for (const TextField &text : kIdentity) {
+                    const CXmlNodePtr node = entry->GetChild(QLatin1String(text.name));
+                    named = named && !node->IsNull();
+                    working.*text.field = named ? node->GetString() : QString();
+                }
+                if (!named || working.itemId.isEmpty()) {
+                    qCWarning(lcService)
+                        << "item list entry" << j << "without its id or keys skipped";
+                    continue;
+                }
                 items.Append(new COpenItem(working));
             }
         }

@@ -143,6 +143,15 @@ bool CSave2Dlg::OnInitDialog()
     return true;
 }
 
+void CSave2Dlg::SetPublicationType(int type)
+{
+    if (type != Public && type != Private && type != Temporary)
+        return;
+    m_publicationType = type;
+    if (QAbstractButton *button = m_visibility ? m_visibility->button(type) : nullptr)
+        button->setChecked(true);
+}
+
 QRadioButton *CSave2Dlg::VisibilityButton(int type) const
 {
     return m_visibility ? qobject_cast<QRadioButton *>(m_visibility->button(type)) : nullptr;

@@ -12,11 +12,11 @@ class QRadioButton;
 // whether it is also announced on Facebook. exec() gives 1 for OK and 2 for Cancel (Escape and
 // the close cross cancel too).
 //
-// The defaults come from the "SaveOptions" group of the program's settings, which only an
-// administrator fills in; the dialog never writes them. Without the group the dialog opens with
-// "공개" chosen and Facebook off. With the group but no readable "PublicType" no visibility is
-// chosen, and OK without a choice keeps the stored value (-1 when missing), which the
-// description records as temporarily saved.
+// The defaults come from the "SaveOptions" group of the program's settings (SetPublicationType
+// replaces the visibility for a product that has one), which only an administrator fills in; the
+// dialog never writes them. Without the group the dialog opens with "공개" chosen and Facebook off.
+// With the group but no readable "PublicType" no visibility is chosen, and OK without a choice
+// keeps the stored value (-1 when missing), which the description records as temporarily saved.
 class CSave2Dlg : public CVmPopupDialog
 {
     Q_OBJECT
@@ -43,6 +43,9 @@ public:
     // The social check box.
     bool PostToFacebook() const;
 
+    // Chooses the visibility the product has (1 … 3) instead of the stored default; any other
+    // value changes nothing.
+    void SetPublicationType(int type);
     // The radio button of a visibility (1 … 3); null for any other.
     QRadioButton *VisibilityButton(int type) const;
     QCheckBox *FacebookBox() const { return m_facebookBox; }

@@ -31,7 +31,11 @@ void FillMixed(CDrMgr &list)
     line->Properties.Color = 0xFF0000;
     list.AddTail(line);
     auto *box = new CDrTextBox(&list);
-    box->Text = QStringLiteral("not written");
+    box->Text = QStringLiteral("a \"box\" ]]> & more");
+    box->X = 1.5;
+    box->Width = 250;
+    box->Height = 40;
+    box->Properties.FontName = QStringLiteral("A&\"B");
     list.AddTail(box);
     Comment(list, 5, 6, "note");
 }
@@ -46,7 +50,7 @@ public:
 
 } // namespace
 
-TEST(DrMgr, WritesTheWrapperAroundLinesAndCommentsOnly)
+TEST(DrMgr, WritesTheWrapperAroundEveryKindInListOrder)
 {
     CDrMgr list;
     EXPECT_EQ(CDrMgr::WriteCommentList(list), QString()) << "no empty comment element";
@@ -55,6 +59,11 @@ TEST(DrMgr, WritesTheWrapperAroundLinesAndCommentsOnly)
               QStringLiteral("\t\t<comment>\r\n\t\t\t<list>\r\n"
                              "\t\t<Line x1=\"0.000\" y1=\"0.000\" x2=\"10.000\" y2=\"0.000\" "
                              "color=\"#FF0000\" thickness=\"1\"/>\r\n"
+                             "\t\t\t<TextBox x=\"1.500\" y=\"0.000\" width=\"250.000\" "
+                             "height=\"40.000\" font=\"A&amp;&quot;B\" size=\"12\" align=\"1\" "
+                             "textColor=\"#000000\" lineColor=\"#000000\" lineWidth=\"1\" "
+                             "backColor=\"none\"><![CDATA[a \"box\" ]]]]><![CDATA[> & "
+                             "more]]></TextBox>\r\n"
                              "\t\t\t<item>\r\n\t\t\t\t<x>5.000</x>\r\n\t\t\t\t<y>6.000</y>\r\n"
                              "\t\t\t\t<text><![CDATA[note]]></text>\r\n\t\t\t</item>\r\n"
                              "\t\t\t</list>\r\n\t\t</comment>\r\n"));
@@ -85,7 +94,8 @@ TEST(DrMgr, CopyListMakesIndependentCopiesKeepingOwner)
     }
     static_cast<CDrComment *>(canvas.GetAt(2))->SetText(QStringLiteral("edited"));
     EXPECT_EQ(static_cast<CDrComment *>(photo.GetAt(2))->Text(), QStringLiteral("note"));
-    EXPECT_EQ(static_cast<CDrTextBox *>(canvas.GetAt(1))->Text, QStringLiteral("not written"));
+    EXPECT_EQ(static_cast<CDrTextBox *>(canvas.GetAt(1))->Text,
+              static_cast<CDrTextBox *>(photo.GetAt(1))->Text);
 
     CDrMgr::CopyList(canvas, canvas);
     EXPECT_EQ(canvas.Count(), 3) << "copying onto itself keeps the list";

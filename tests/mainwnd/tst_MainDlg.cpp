@@ -205,6 +205,7 @@ TEST_F(MainWindow, DeleteRemovesThePhotoAndItsCopy)
     EXPECT_TRUE(window->IsModified());
     // The copy stays while undo can bring the photograph back, and goes with the history.
     EXPECT_TRUE(QFile::exists(copy));
+    chosen.clear(); // the new product's photographs are asked for: none
     window->RunCommand(CmdNew);
     EXPECT_FALSE(QFile::exists(copy));
 }
@@ -693,6 +694,7 @@ TEST_F(MainWindow, UndoReachesOnlyTheOpenProduct)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     ASSERT_TRUE(Canvas()->AddComment());
     EXPECT_TRUE(window->History().CanUndo());
+    chosen.clear();
     window->RunCommand(CmdNew);
     EXPECT_FALSE(window->History().CanUndo());
     EXPECT_FALSE(window->Undo());

@@ -53,6 +53,7 @@ protected:
         };
         seams.postToSocial = [this](QWidget *, CProduct &product) {
             socialPosts.append(product.publication.vmiUrl);
+            return socialPostWorks;
         };
         seams.chooseItem = [this](QWidget *, COpenItem &item) {
             item = chosen;
@@ -60,6 +61,11 @@ protected:
         };
         seams.openUrl = [this](QWidget *, const QUrl &url) {
             opened.append(url);
+            return browserWorks;
+        };
+        seams.choosePhotoFiles = [this](QWidget *) {
+            ++photoDialogs;
+            return QStringList();
         };
         seams.editItemInfo = [](QWidget *, CItemInfo &header) {
             header.title = QString::fromUtf8("가죽 지갑 😀");
@@ -96,6 +102,9 @@ protected:
     int saveOptionsAsked = 0;
     bool socialChosen = false;
     QStringList socialPosts; // the product page of each product posted
+    bool socialPostWorks = true;
+    bool browserWorks = true;
+    int photoDialogs = 0;
     COpenItem chosen;
     QList<QUrl> opened;
 };
@@ -284,9 +293,8 @@ TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
     };
     CProductFlows other(window.get(), session, seams,
                         {[this](const QString &text) { messages.append(text); },
-                         [](const QString &) {
-                             return true;
-                         }});
+                         [](const QString &) { return true; },
+                         {}});
     EXPECT_FALSE(other.Save(window->Product(), window->Calibration()));
     EXPECT_FALSE(messages.isEmpty());
     EXPECT_EQ(window->Product().publication.key1, before.key1);

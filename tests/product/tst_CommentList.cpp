@@ -3,6 +3,7 @@
 #include "DrLine.h"
 #include "DrTextBox.h"
 #include "XmlDocument.h"
+#include "XmlNodes.h"
 #include "helper_QtPrint.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,20 @@ TEST(CommentList, WrittenBlockReadsBackAsTheLinesAndComments)
     line->Properties.Color = 0x0000FF; // red as Windows writes it
     line->Properties.Thickness = 3;
     written.AddTail(line);
-    written.AddTail(new CDrTextBox(&written));
+    auto *box = new CDrTextBox(&written);
+    box->Text = QStringLiteral("상자 ]]> <i>\nzwei");
+    box->X = 12.125;
+    box->Y = -3;
+    box->Width = 180;
+    box->Height = 64.5;
+    box->Properties.FontName = QStringLiteral("Noto \"Sans\" & Co");
+    box->Properties.FontSize = 20;
+    box->Properties.Align = 3;
+    box->Properties.TextColor = 0x123456;
+    box->Properties.LineColor = -1;
+    box->Properties.LineWidth = 4;
+    box->Properties.BackColor = 0xFFFFFF;
+    written.AddTail(box);
     const QString texts[]
         = {QStringLiteral("흠집 ]]> 주의 <b>&amp;"), QString(), QStringLiteral("two\nlines")};
     for (int i = 0; i < 3; ++i) {
@@ -44,18 +58,36 @@ TEST(CommentList, WrittenBlockReadsBackAsTheLinesAndComments)
     CXmlDocument document;
     CDrMgr read;
     read.AddTail(new CDrLine(&read)); // replaced by the read
-    CCommentListReader::ReadCommentList(read,
-                                        PhotoElement(document, CDrMgr::WriteCommentList(written)));
-    // The line first (document order), then the three comments; text boxes write nothing.
-    ASSERT_EQ(read.Count(), 4);
+    const CXmlNodePtr photo = PhotoElement(document, CDrMgr::WriteCommentList(written));
+    CCommentListReader::ReadCommentList(read, photo);
+    // An older reader takes every element but a line for a comment: a box must not read as one.
+    CDrComment notAComment;
+    EXPECT_FALSE(CCommentListReader::ReadComment(notAComment,
+                                                 photo->GetChild(QStringLiteral("comment"))
+                                                     ->GetChild(QStringLiteral("list"))
+                                                     ->GetChildren()
+                                                     ->GetItem(1)));
+    // Document order: the line, the text box with every property, then the three comments.
+    ASSERT_EQ(read.Count(), 5);
     const auto *readLine = dynamic_cast<const CDrLine *>(read.GetAt(0));
     ASSERT_NE(readLine, nullptr);
     EXPECT_EQ(QPointF(readLine->X1, readLine->Y1), QPointF(1.5, 0));
     EXPECT_EQ(QPointF(readLine->X2, readLine->Y2), QPointF(5, 7));
     EXPECT_EQ(readLine->Properties.Color, 0x0000FF);
     EXPECT_EQ(readLine->Properties.Thickness, 3);
+    const auto *readBox = dynamic_cast<const CDrTextBox *>(read.GetAt(1));
+    ASSERT_NE(readBox, nullptr);
+    EXPECT_EQ(readBox->Owner, &read);
+    EXPECT_EQ(readBox->Text, box->Text);
+    EXPECT_EQ(QRectF(readBox->X, readBox->Y, readBox->Width, readBox->Height),
+              QRectF(box->X, box->Y, box->Width, box->Height));
+    const CTextBoxPropInfo &style = readBox->Properties;
+    EXPECT_EQ(style.FontName, box->Properties.FontName);
+    EXPECT_EQ(std::tuple(style.FontSize, style.Align, style.TextColor, style.LineColor,
+                         style.LineWidth, style.BackColor),
+              std::tuple(20, 3, 0x123456, -1, 4, 0xFFFFFF));
     for (int i = 0; i < 3; ++i) {
-        const auto *comment = dynamic_cast<const CDrComment *>(read.GetAt(i + 1));
+        const auto *comment = dynamic_cast<const CDrComment *>(read.GetAt(i + 2));
         ASSERT_NE(comment, nullptr);
         EXPECT_EQ(comment->Owner, &read);
         EXPECT_DOUBLE_EQ(comment->X, 10.25 * i);
@@ -87,6 +119,15 @@ TEST(CommentList, IncompleteItemsAndMissingBlocksGiveNoComments)
         {"line with a strange colour and width",
          "<comment><list><Line x1=\"1\" y1=\"2\" x2=\"3\" y2=\"4\" color=\"red\" "
          "thickness=\"900\"/></list></comment>",
+         1},
+        {"text box without its height",
+         "<comment><list><TextBox x=\"1\" y=\"2\" width=\"90\">t</TextBox></list></comment>", 0},
+        {"text box beyond any photograph",
+         "<comment><list><TextBox x=\"nan\" y=\"2\" width=\"90\" height=\"9\"/></list></comment>",
+         0},
+        {"text box with strange size and style",
+         "<comment><list><TextBox x=\"1\" y=\"2\" width=\"1e6\" height=\"0\" size=\"0\" "
+         "align=\"9\" lineColor=\"blue\" backColor=\"#1000000\"/></list></comment>",
          1},
         {"coordinate beyond any photograph",
          "<comment><list><item><x>1e300</x><y>2</y><text>far</text></item>"

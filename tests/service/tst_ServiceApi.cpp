@@ -162,7 +162,7 @@ TEST_F(HostileService, ProductKeyNeedsAnItemId)
     }
 }
 
-TEST_F(HostileService, ItemListReadsInAnyOrderAndCarriesMissingValuesOver)
+TEST_F(HostileService, ItemListCarriesDisplayValuesOverButNeverAnIdOrKey)
 {
     Answer("<ItemList>"
            "<curPageNo>2</curPageNo><extra>9</extra><maxPage>4</maxPage>"
@@ -170,7 +170,12 @@ TEST_F(HostileService, ItemListReadsInAnyOrderAndCarriesMissingValuesOver)
            "<Item><itemId>A1</itemId><itemNm>First</itemNm><thumbnail>t1.jpg</thumbnail>"
            "<cateNm>Bags</cateNm><totCnt>3</totCnt><vmiCnt>2</vmiCnt><statusNm>Public</statusNm>"
            "<regDtm>2012-09-25</regDtm><key1>k1</key1><key2>k2</key2><key3>k3</key3></Item>"
-           "<row><key3>z3</key3><itemNm>Second</itemNm><itemId>A2</itemId><vmiCnt>5</vmiCnt></row>"
+           "<row><key3>z3</key3><itemNm>Second</itemNm><itemId>A2</itemId><vmiCnt>5</vmiCnt>"
+           "<key1>y1</key1><key2></key2></row>"
+           // Without its own id or keys an entry would open the one before it: skipped.
+           "<Item><itemNm>No id</itemNm><key1>n1</key1><key2>n2</key2><key3>n3</key3></Item>"
+           "<Item><itemNm>No keys</itemNm><itemId>A4</itemId></Item>"
+           "<Item><itemNm>No key2</itemNm><itemId>A5</itemId><key1>m1</key1><key3>m3</key3></Item>"
            "</LIST>"
            "<totCnt>47</totCnt><pageSize>15</pageSize>"
            "</ItemList>");
@@ -190,7 +195,8 @@ TEST_F(HostileService, ItemListReadsInAnyOrderAndCarriesMissingValuesOver)
     EXPECT_EQ(second.cateNm, QStringLiteral("Bags"));
     EXPECT_EQ(second.totCnt, 3);
     EXPECT_EQ(second.vmiCnt, 5);
-    EXPECT_EQ(second.key1, QStringLiteral("k1"));
+    EXPECT_EQ(second.key1, QStringLiteral("y1"));
+    EXPECT_EQ(second.key2, QString());
     EXPECT_EQ(second.key3, QStringLiteral("z3"));
     EXPECT_EQ(items[0]->key3, QStringLiteral("k3"));
     EXPECT_EQ(lastPath, "/CommonGetItemListAction.uvm");
