@@ -689,6 +689,28 @@ TEST_F(MainWindow, UndoneDeletionIsTheSamePhotographAtItsPlace)
     EXPECT_EQ(window->Strip()->Selection(), 1);
 }
 
+TEST_F(MainWindow, ADeletionWhoseEditsCannotBeWrittenIsRefused)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
+                         MakePhoto(QStringLiteral("b.jpg"))}),
+              2);
+    Canvas()->SetTool(CVmEditCtrl::ToolCrop);
+    Canvas()->CropOk();
+    QCoreApplication::processEvents();
+    const QSize cropped = Canvas()->GetImageSize();
+    ASSERT_LT(cropped.width(), 800);
+    // The crop cannot be written (a full disk, say): a folder stands where it is written first.
+    const QFileInfo copy(Photo(0)->workingPath);
+    ASSERT_TRUE(
+        QDir().mkpath(copy.absolutePath() + QStringLiteral("/.writing.") + copy.fileName()));
+
+    EXPECT_FALSE(window->DeletePhoto());
+    EXPECT_EQ(window->Product().Count(), 2);
+    EXPECT_EQ(window->CurrentPhoto(), 0);
+    EXPECT_EQ(Canvas()->GetImageSize(), cropped) << "the edit is still on screen";
+    EXPECT_EQ(messages.size(), 1);
+}
+
 TEST_F(MainWindow, UndoReachesOnlyTheOpenProduct)
 {
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);

@@ -4,6 +4,8 @@
 #include "Category.h"
 #include "DrLine.h"
 #include "DrMgr.h"
+#include "DrTextBox.h"
+#include "LoopbackServer.h"
 #include "MainDlg.h"
 #include "MainLayout.h"
 #include "OpenItem.h"
@@ -13,11 +15,15 @@
 #include "VmEditCtrl.h"
 #include "helper_ServiceFixture.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using namespace MainLayout;
@@ -47,7 +53,8 @@ protected:
         };
         seams.chooseSaveOptions = [this](QWidget *, int &type, bool &social) {
             ++saveOptionsAsked;
-            type = 2;
+            offeredTypes.append(type);
+            type = typeChosen;
             social = socialChosen;
             return saveOptionsOk;
         };
@@ -100,6 +107,8 @@ protected:
     bool answerYes = true;
     bool saveOptionsOk = true;
     int saveOptionsAsked = 0;
+    int typeChosen = 2; // private
+    QList<int> offeredTypes; // the visibility the save options opened on, each time
     bool socialChosen = false;
     QStringList socialPosts; // the product page of each product posted
     bool socialPostWorks = true;
@@ -316,10 +325,20 @@ TEST_F(ProductFlows, SocialPostFollowsTheUploadOnlyWhenChosen)
     window->SetHeader(window->Product().header);
     window->RunCommand(CmdSave);
     ASSERT_FALSE(window->IsModified());
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8("저장했습니다. 페이스북에 올렸습니다."));
     // Posted once, with the record of the upload just made.
     ASSERT_EQ(socialPosts.size(), 1);
     EXPECT_FALSE(socialPosts.first().isEmpty());
     EXPECT_EQ(socialPosts.first(), window->Product().publication.vmiUrl);
+
+    // A post that fails is said too; the save stands.
+    socialPostWorks = false;
+    window->SetHeader(window->Product().header);
+    window->RunCommand(CmdSave);
+    EXPECT_FALSE(window->IsModified());
+    EXPECT_EQ(window->StatusText(),
+              QString::fromUtf8("저장했습니다. 페이스북에는 올리지 못했습니다."));
+    ASSERT_EQ(socialPosts.size(), 2);
 
     // A failed upload posts nothing.
     window->SetHeader(window->Product().header);
@@ -327,7 +346,7 @@ TEST_F(ProductFlows, SocialPostFollowsTheUploadOnlyWhenChosen)
     thread.join();
     window->RunCommand(CmdSave);
     EXPECT_TRUE(window->IsModified());
-    EXPECT_EQ(socialPosts.size(), 1);
+    EXPECT_EQ(socialPosts.size(), 2);
 }
 
 TEST_F(ProductFlows, PreviewOfAnUnsavedProductAsksFirst)
@@ -340,6 +359,195 @@ TEST_F(ProductFlows, PreviewOfAnUnsavedProductAsksFirst)
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(window->Product().header.itemId.isEmpty());
+}
+
+TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    EXPECT_EQ(photoDialogs, 1) << "a new product asks for its photographs at once";
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    CDrMgr boxes;
+    auto *box = new CDrTextBox(&boxes);
+    box->Text = QString::fromUtf8("가죽 <두께> 2 mm\n손바느질");
+    box->X = 40.5;
+    box->Y = 60;
+    box->Width = 220;
+    box->Height = 70;
+    box->Properties.FontSize = 18;
+    box->Properties.Align = 2;
+    box->Properties.BackColor = 0x00FFFF;
+    boxes.AddTail(box);
+    window->Canvas()->SetAnnotations(boxes);
+
+    window->RunCommand(CmdSave);
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8("저장했습니다."));
+    // Saved private: the next save offers private again, not the default.
+    window->SetHeader(window->Product().header);
+    window->RunCommand(CmdSave);
+    EXPECT_EQ(offeredTypes, (QList<int> {0, 2}));
+
+    session.tempFolder = work.filePath(QStringLiteral("second/__temp__"));
+    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
+    ASSERT_TRUE(QDir().mkpath(session.downFolder));
+    auto second = MakeWindow();
+    chosen.itemId = window->Product().header.itemId;
+    second->RunCommand(CmdOpen);
+    ASSERT_EQ(second->Product().Count(), 1);
+    const CDrMgr &read = second->Product().PhotoAt(0)->annotations;
+    ASSERT_EQ(read.Count(), 1);
+    const auto *readBox = dynamic_cast<const CDrTextBox *>(read.GetAt(0));
+    ASSERT_NE(readBox, nullptr);
+    EXPECT_EQ(readBox->Text, box->Text);
+    EXPECT_EQ(QRectF(readBox->X, readBox->Y, readBox->Width, readBox->Height),
+              QRectF(40.5, 60, 220, 70));
+    EXPECT_EQ(readBox->Properties.FontSize, 18);
+    EXPECT_EQ(readBox->Properties.Align, 2);
+    EXPECT_EQ(readBox->Properties.BackColor, 0x00FFFF);
+    second->SetHeader(second->Product().header);
+    saveOptionsOk = false;
+    second->RunCommand(CmdSave);
+    EXPECT_EQ(offeredTypes.last(), 2);
+}
+
+TEST_F(ProductFlows, UndoingDetailsAfterASaveKeepsTheItem)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    CItemInfo header(window->Product().header);
+    header.title = QStringLiteral("before the save");
+    window->SetHeader(header);
+    window->RunCommand(CmdSave);
+    const QString itemId = window->Product().header.itemId;
+    ASSERT_FALSE(itemId.isEmpty());
+
+    header = window->Product().header;
+    header.title = QStringLiteral("after the save");
+    window->SetHeader(header);
+    for (int step = 0; step < 2; ++step) {
+        ASSERT_TRUE(window->Undo()) << step; // the title after, then the one before the save
+        EXPECT_EQ(window->Product().header.itemId, itemId) << step;
+        EXPECT_EQ(window->Product().header.publicationType, 2) << step;
+    }
+    EXPECT_EQ(window->Product().header.title, QString::fromUtf8("가죽 지갑 😀"));
+    ASSERT_TRUE(window->Redo());
+    EXPECT_EQ(window->Product().header.itemId, itemId);
+    window->RunCommand(CmdSave);
+    EXPECT_EQ(window->Product().header.itemId, itemId) << "the same item, not a second one";
+}
+
+TEST_F(ProductFlows, AFailedOpenKeepsWhatUndoHoldsAndTheOpenedProductGoesWithTheWindow)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    window->RunCommand(CmdSave);
+    chosen.itemId = window->Product().header.itemId;
+    window.reset();
+
+    auto opened = MakeWindow();
+    opened->RunCommand(CmdOpen);
+    ASSERT_EQ(opened->Product().Count(), 1);
+    ASSERT_TRUE(opened->DeletePhoto());
+    chosen.itemId = QStringLiteral("no-such-item");
+    opened->RunCommand(CmdOpen);
+    EXPECT_FALSE(messages.isEmpty());
+    // The deleted photograph's file was the history's: undo brings it back whole.
+    ASSERT_TRUE(opened->Undo());
+    ASSERT_EQ(opened->Product().Count(), 1);
+    EXPECT_FALSE(QImage(opened->Product().PhotoAt(0)->workingPath).isNull());
+    EXPECT_TRUE(opened->Canvas()->HasImage());
+
+    // Closing leaves no photograph and no package of the product on disk.
+    answerYes = true;
+    opened->close();
+    QDirIterator left(session.tempFolder, QDir::Files | QDir::Hidden | QDir::System,
+                      QDirIterator::Subdirectories);
+    QStringList files;
+    while (left.hasNext())
+        files << left.next();
+    EXPECT_TRUE(files.isEmpty()) << files.join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ProductFlows, CancellingThePreparationKeepsTheWindowBlockedUntilItEnds)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    QStringList photos;
+    for (int i = 0; i < 3; ++i)
+        photos << MakePhoto(QStringLiteral("big%1.jpg").arg(i), QSize(4000, 3000));
+    ASSERT_EQ(window->AddPhotoFiles(photos), 3);
+
+    // Cancel as soon as the progress shows; from then until the save returns, every look finds
+    // a modal dialog over the window, so a New or an Open cannot reach the product.
+    bool returned = false;
+    bool cancelled = false;
+    int looksAfterCancel = 0;
+    int unblocked = 0;
+    QTimer watcher;
+    watcher.setInterval(5);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (returned)
+            return;
+        auto *progress = window->findChild<QProgressDialog *>();
+        if (!cancelled) {
+            if (!progress || !progress->isVisible())
+                return;
+            auto *button = progress->findChild<QPushButton *>();
+            ASSERT_NE(button, nullptr);
+            cancelled = true;
+            button->click();
+            return;
+        }
+        ++looksAfterCancel;
+        if (!QApplication::activeModalWidget())
+            ++unblocked;
+    });
+    watcher.start();
+    window->RunCommand(CmdSave);
+    returned = true;
+    EXPECT_TRUE(cancelled);
+    EXPECT_GT(looksAfterCancel, 0);
+    EXPECT_EQ(unblocked, 0);
+    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->StatusText().isEmpty());
+}
+
+TEST_F(ProductFlows, AnItemIdThatIsNoFileNameIsNotKept)
+{
+    LoopbackServer hostile;
+    std::string id;
+    hostile.server.Get(".*", [&id](const httplib::Request &, httplib::Response &res) {
+        res.set_content("<r><ItemId>" + id + "</ItemId></r>", "text/xml; charset=utf-8");
+    });
+    ASSERT_TRUE(hostile.Start());
+    session.serviceHost = hostile.Host();
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    for (const char *row : {"../../evil", "a/b", "x\\y"}) {
+        SCOPED_TRACE(row);
+        id = row;
+        messages.clear();
+        window->RunCommand(CmdSave);
+        EXPECT_TRUE(window->Product().header.itemId.isEmpty());
+        EXPECT_EQ(messages, QStringList {QString::fromUtf8(CProductFlows::BadAnswerMessage)});
+    }
+}
+
+TEST_F(ProductFlows, PreviewWithoutABrowserShowsTheAddress)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
+    window->RunCommand(CmdSave);
+    browserWorks = false;
+    window->RunCommand(CmdPreview);
+    ASSERT_EQ(opened.size(), 1);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(opened[0].toString(QUrl::FullyEncoded)));
 }
 
 } // namespace

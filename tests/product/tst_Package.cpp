@@ -247,6 +247,35 @@ TEST(WorkingFolders, EmptyingDeletesFilesOnly)
     EXPECT_TRUE(QFile::exists(folders.downFolder + QStringLiteral("/ITEM.DAT")));
 }
 
+TEST(WorkingFolders, EmptyingTheWorkingFoldersReachesEveryFolderTheEditorMade)
+{
+    Folders folders;
+    const QString outside = folders.root.path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(WriteBytes(outside + QStringLiteral("/keep.jpg"), "keep"));
+    const QString opened = CWorkingFolders::MakeOpenFolder(folders.tempFolder);
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_NE(CWorkingFolders::MakeOpenFolder(folders.tempFolder), opened) << "a fresh one";
+    for (const QString &file : QStringList {
+             opened + QStringLiteral("/1_1.vmi"), opened + QStringLiteral("/__down__/item.dat"),
+             folders.tempFolder + QStringLiteral("/__undo__/kept.jpg"),
+             folders.tempFolder + QStringLiteral("/__open1__/old.vmi"),
+             folders.downFolder + QStringLiteral("/1.vmd"),
+             folders.tempFolder + QStringLiteral("/mine/notes.txt")}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        ASSERT_TRUE(WriteBytes(file, "x")) << qPrintable(file);
+    }
+    // A link the editor did not make is removed, never followed.
+    ASSERT_TRUE(QFile::link(outside, opened + QStringLiteral("/link")));
+    ASSERT_TRUE(QFile::link(outside, folders.tempFolder + QStringLiteral("/__open-link")));
+
+    CWorkingFolders::EmptyWorkingFolders(folders.tempFolder, folders.downFolder);
+    EXPECT_EQ(ZipTest::ListTree(folders.tempFolder),
+              (QStringList {QStringLiteral("__down__"), QStringLiteral("mine"),
+                            QStringLiteral("mine/notes.txt")}));
+    EXPECT_EQ(ReadBytes(outside + QStringLiteral("/keep.jpg")), QByteArray("keep"));
+}
+
 // Saves a rich product, moves its archive to "item.dat" of a fresh download folder of another
 // installation and opens it there.
 TEST(PackageRoundTrip, OpenedProductEqualsTheSavedOne)
@@ -309,6 +338,7 @@ TEST(PackageRoundTrip, OpenedProductEqualsTheSavedOne)
     EXPECT_EQ(r.link, h.link);
     EXPECT_EQ(r.tag, h.tag);
     EXPECT_EQ(r.explanation, h.explanation);
+    EXPECT_EQ(r.publicationType, h.publicationType) << "the next save offers it again";
     ASSERT_EQ(r.categories.Count(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(r.categories[i]->id, h.categories[i]->id);
@@ -386,6 +416,37 @@ TEST(PackageRoundTrip, PackageWithoutItsDescriptionLeavesAnEmptyProduct)
               CPackageFlows::OpenResult::NotReadable);
     EXPECT_EQ(product.state, CProduct::NoProduct);
     EXPECT_EQ(product.Count(), 0);
+}
+
+TEST(PackageRoundTrip, APackageNamingAnotherItemIsRefused)
+{
+    struct Row
+    {
+        const char *named;
+        CPackageFlows::OpenResult result;
+    } rows[] = {
+        {"7", CPackageFlows::OpenResult::Opened},
+        {" 7\r\n", CPackageFlows::OpenResult::Opened},
+        {"8", CPackageFlows::OpenResult::OtherItem},
+        {"", CPackageFlows::OpenResult::OtherItem},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.named);
+        Folders folders;
+        const QByteArray description = QByteArray("<product><productHeader><itemID>") + row.named
+            + "</itemID><productTitle><text>t</text><link/></productTitle><categories/><tag/>"
+              "<explanation/></productHeader><productBody><list/></productBody></product>";
+        const QString itemDat = folders.downFolder + QStringLiteral("/item.dat");
+        ASSERT_TRUE(ZipTest::WriteFile(
+            itemDat, ZipTest::BuildArchive({ZipTest::RawEntry("7.vmd", description)}).bytes));
+        CProduct product;
+        EXPECT_EQ(CPackageFlows::OpenPackage(product, itemDat, folders.downFolder,
+                                             folders.tempFolder, QStringLiteral("7")),
+                  row.result);
+        const bool opened = row.result == CPackageFlows::OpenResult::Opened;
+        EXPECT_EQ(product.header.itemId, opened ? QStringLiteral("7") : QString());
+        EXPECT_EQ(product.state, opened ? CProduct::OpenedProduct : CProduct::NoProduct);
+    }
 }
 
 TEST(PackageRoundTrip, HostilePackageLeavesNothingOutsideTheDownloadFolder)
