@@ -129,6 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
                       DefaultsRow {"UnknownType", true, "7", "0", -1, false, 7}),
     [](const auto &info) { return std::string(info.param.name); });
 
+TEST(SaveOptions, AProductsOwnVisibilityReplacesTheDefaultAndEnterKeepsIt)
+{
+    QFile::remove(SettingsFile()); // the default is "공개"
+    for (int type : {1, 2, 3, 0, 7}) {
+        SCOPED_TRACE(type);
+        CSave2Dlg dialog;
+        dialog.SetPublicationType(type);
+        WhenDialogOpens([](CSave2Dlg &open) { QTest::keyClick(&open, Qt::Key_Return); });
+        ASSERT_EQ(dialog.exec(), 1);
+        EXPECT_EQ(dialog.PublicationType(), type >= 1 && type <= 3 ? type : 1);
+    }
+}
+
 TEST(SaveOptions, ShowsTheTextsOfTheLayout)
 {
     CSave2Dlg dialog;
