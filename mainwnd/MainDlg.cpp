@@ -1,5 +1,6 @@
 #include "MainDlg.h"
 
+#include "DensityMetadata.h"
 #include "DrComment.h"
 #include "EffectDlg.h"
 #include "ImageFiles.h"
@@ -17,6 +18,7 @@
 #include "VmEditCtrl.h"
 #include "VmSheetDlg.h"
 #include "VmThumbnailCtrl.h"
+#include "WorkerProgress.h"
 #include "WorkingFolders.h"
 #include "ZoomSliderCtrl.h"
 
@@ -37,6 +39,7 @@
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
 
@@ -64,6 +67,14 @@ const char *const kLoadFailedMessage = "사진을 불러오지 못했습니다."
 const char *const kSaveFailedMessage = "편집한 사진을 저장하지 못했습니다.";
 const char *const kNotAddedMessage = "다음 파일은 사진으로 읽을 수 없어 추가하지 않았습니다:";
 const char *const kUndoFailedMessage = "편집을 되돌리지 못했습니다.";
+const char *const kScanQuestion
+    = "스캐너에서 만든 사진은 파일에 적힌 해상도로 실제 크기를 알 수 있습니다.\n%1\n\n"
+      "이 해상도를 실측 정보로 쓰시겠습니까?";
+const char *const kExportedText = "사진 %1장을 내보냈습니다.";
+const char *const kExportFailedMessage = "다음 사진은 내보내지 못했습니다:";
+const char *const kExportUnmeasuredMessage
+    = "다음 사진은 실측 정보가 없어 실제 크기 없이 내보냈습니다:";
+const char *const kExportingText = "사진을 내보내고 있습니다.";
 
 // The names of the steps, as the canvas menu shows them.
 const char *const kStepAddPhotos = "사진 추가";
@@ -292,6 +303,8 @@ void CMainDlg::CreateShortcuts()
     bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Z), &CMainDlg::Undo);
     bindEdit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CMainDlg::Redo);
     bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Y), &CMainDlg::Redo);
+    auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(exportKey, &QShortcut::activated, this, [this] { ExportPhotos(); });
 }
 
 // ---- layout and painting ----
@@ -709,6 +722,9 @@ void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
     });
     menu.addAction(QString::fromUtf8("코멘트"), this, [this] { RunCommand(CmdText); });
     menu.addAction(QString::fromUtf8("속성"), this, &CMainDlg::ShowProperties);
+    QAction *exportAction
+        = menu.addAction(QString::fromUtf8("내보내기..."), this, [this] { ExportPhotos(); });
+    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     QAction *remove
         = menu.addAction(QString::fromUtf8("삭제"), this, [this] { m_canvas->DeleteSelection(); });
     remove->setEnabled(m_canvas->GetSelection() != nullptr);
@@ -1084,6 +1100,7 @@ int CMainDlg::AddPhotoFiles(const QStringList &paths)
         m_strip->SelectFirst();
     UpdateArrows();
     update();
+    OfferScannedDensities(addedPhotos);
     if (!failed.isEmpty()) {
         QStringList names;
         for (const QString &path : failed)
@@ -1093,6 +1110,100 @@ int CMainDlg::AddPhotoFiles(const QStringList &paths)
                     + names.join(QLatin1Char('\n')));
     }
     return added;
+}
+
+void CMainDlg::OfferScannedDensities(const std::vector<CImgFile *> &photos)
+{
+    struct Scanned
+    {
+        CImgFile *photo;
+        ImageDensity density;
+    };
+    std::vector<Scanned> scanned;
+    QStringList lines;
+    for (CImgFile *photo : photos) {
+        const std::optional<ImageDensity> density = CDensityMetadata::ReadFile(photo->workingPath);
+        if (CProduct::IsMeasured(*photo) || !density || !CDensityMetadata::LooksScanned(*density))
+            continue;
+        scanned.push_back({photo, *density});
+        lines << QStringLiteral("%1: %2 dpi (%3 px/mm)")
+                     .arg(photo->fileName.isEmpty() ? QFileInfo(photo->workingPath).fileName()
+                                                    : photo->fileName)
+                     .arg(density->DotsPerInchX(), 0, 'f', 0)
+                     .arg(density->pixelsPerMmX, 0, 'f', 3);
+    }
+    // Never applied silently: a camera may write any number there too.
+    if (scanned.empty() || !AskYesNo(QString::fromUtf8(kScanQuestion).arg(lines.join(u'\n'))))
+        return;
+    const int previous = m_product.currentPhoto;
+    for (const Scanned &item : scanned) {
+        const int index = m_product.photos.IndexOf(item.photo);
+        if (index < 0 || !SelectPhoto(index))
+            continue;
+        // A line across the whole picture, as long as the picture is at that resolution.
+        const int width = m_canvas->GetImageSize().width();
+        ApplyMeasurement(QPointF(0, 0), QPointF(width, 0), width / item.density.pixelsPerMmX,
+                         int(LengthUnit::Millimetre));
+    }
+    if (previous >= 0 && previous < m_product.Count())
+        SelectPhoto(previous);
+}
+
+void CMainDlg::ExportPhotos()
+{
+    if (m_product.Count() == 0 || m_product.currentPhoto < 0)
+        return;
+    ExportChoice choice = m_exportChoice;
+    if (choice.options.folder.isEmpty())
+        choice.options.folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    bool confirmed = false;
+    if (m_seams.chooseExport) {
+        confirmed = m_seams.chooseExport(this, choice);
+    } else {
+        CExportDlg dialog(choice, this);
+        confirmed = dialog.exec() == QDialog::Accepted;
+        choice = dialog.Choice();
+    }
+    if (!confirmed)
+        return;
+    m_exportChoice = choice;
+    ExportPhotos(choice);
+}
+
+CPhotoExport::Result CMainDlg::ExportPhotos(const ExportChoice &choice)
+{
+    CPhotoExport::Result result;
+    // The pixels go out as they are on screen: the current photograph's edits first.
+    if (m_product.currentPhoto < 0 || !WriteBack(WriteBackForSwitch))
+        return result;
+    std::vector<CPhotoExport::Source> sources;
+    for (int i = 0; i < m_product.Count(); ++i) {
+        if (!choice.allPhotos && i != m_product.currentPhoto)
+            continue;
+        const CImgFile *photo = m_product.PhotoAt(i);
+        const double scale = photo->ImagePixelPerMilli;
+        const bool measured = CProduct::IsMeasured(*photo) && std::isfinite(scale) && scale > 0;
+        sources.push_back({photo->workingPath, photo->fileName, i + 1,
+                           measured ? ImageDensity::Uniform(scale) : ImageDensity()});
+    }
+    const std::function<CPhotoExport::Result(const std::function<bool(int, int)> &)> work
+        = [&sources, &choice](const std::function<bool(int, int)> &report) {
+              return CPhotoExport::Run(sources, choice.options, report);
+          };
+    result
+        = CWorkerProgress::Run(this, QString::fromUtf8(kExportingText), int(sources.size()), work);
+    if (!result.written.isEmpty())
+        ShowStatus(QString::fromUtf8(kExportedText).arg(result.written.size()));
+    QStringList problems;
+    if (!result.failed.isEmpty())
+        problems << QString::fromUtf8(kExportFailedMessage) + QLatin1Char('\n')
+                + result.failed.join(QLatin1Char('\n'));
+    if (!result.unmeasured.isEmpty())
+        problems << QString::fromUtf8(kExportUnmeasuredMessage) + QLatin1Char('\n')
+                + result.unmeasured.join(QLatin1Char('\n'));
+    if (!problems.isEmpty())
+        ShowMessage(problems.join(QStringLiteral("\n\n")));
+    return result;
 }
 
 bool CMainDlg::DeletePhoto()

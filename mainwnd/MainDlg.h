@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditHistory.h"
+#include "ExportDlg.h"
 #include "MainSession.h"
 #include "MeasureSizeArray.h"
 #include "PhotoEditState.h"
@@ -121,6 +122,14 @@ public:
     void SetColour(int brightness, int contrast);
     void PreviewColour(int brightness, int contrast);
 
+    // ---- Export ----
+    // Asks what to export (Ctrl+E, the canvas menu) and writes it; the last choice is offered
+    // again.
+    void ExportPhotos();
+    // Writes the chosen photographs at their real size under a progress dialog, then says how it
+    // went (a line for success, a message naming what failed or had no scale).
+    CPhotoExport::Result ExportPhotos(const ExportChoice &choice);
+
     // ---- Sheets ----
     // A sheet or popup ended (code from ResultCode, value non-zero for OK).
     void SheetResult(int code, int value);
@@ -184,6 +193,9 @@ private:
     void LayoutChildren();
     void SetWorkControlsVisible(bool visible);
     void UpdateArrows();
+    // Photographs just added whose files state a scanner's resolution: offered, after one
+    // question, as their scale (one undoable measurement each).
+    void OfferScannedDensities(const std::vector<CImgFile *> &photos);
     void UpdateViewButtons();
     void SetModified(bool modified);
     // Every edit of the product passes here: it counts the edit and records it as a step.
@@ -251,6 +263,7 @@ private:
     CEffectDlg *m_colourPopup = nullptr;
     CProperityDlg *m_properties = nullptr;
     CPropCommentDlg *m_commentPanel = nullptr;
+    ExportChoice m_exportChoice; // the last export asked for in this run
     // The colour popup's Cancel forgets the colour steps made since it opened.
     int m_photoWhenColourOpened = -1;
     int m_historyWhenColourOpened = 0;

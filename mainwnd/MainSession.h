@@ -8,6 +8,7 @@
 #include <functional>
 
 class CItemInfo;
+struct ExportChoice;
 class COpenItem;
 class QUrl;
 class CMainDlg;
@@ -51,6 +52,9 @@ struct MainWindowSeams
     // The photographs to add, in the order the user chose them; empty on cancel. Default: the
     // file dialog with the image filter and multiple selection.
     std::function<QStringList(QWidget *window)> choosePhotoFiles;
+    // What to export and where, starting from the last choice; true on OK. Default: the
+    // export dialog.
+    std::function<bool(QWidget *window, ExportChoice &choice)> chooseExport;
 
     // The text of a comment pinned on the photo; true on OK with the new text. Default: a plain
     // multi-line text prompt (the comment panel replaces it).

@@ -7,21 +7,15 @@
 #include "ServiceApi.h"
 #include "ServiceKey.h"
 #include "ServiceUrls.h"
+#include "WorkerProgress.h"
 #include "WorkingFolders.h"
 
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLoggingCategory>
-#include <QPointer>
-#include <QProgressDialog>
 #include <QUrl>
-#include <QtConcurrent>
-
-#include <atomic>
 
 Q_LOGGING_CATEGORY(lcFlows, "vm.mainwnd.flows", QtWarningMsg)
 
@@ -223,55 +217,16 @@ CPackageFlows::SaveResult CProductFlows::PreparePackage(CProduct &product,
                                                         const CPackageFlows::SaveRequest &request,
                                                         QString *archivePath)
 {
-    // Renditions, re-encoding and the archive run on a worker while the window stays live
-    // under a modal progress dialog with Cancel.
-    QProgressDialog progress(QString::fromUtf8(PreparingText), QString::fromUtf8("취소"), 0,
-                             product.Count(), m_window);
-    progress.setWindowModality(Qt::WindowModal);
-    // Shown at once: while the worker reads the product the window must take no input (a
-    // click could delete or switch the photograph being packed).
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-    progress.show();
-
-    std::atomic_bool cancelled {false};
-    // QProgressDialog hides itself on Cancel, but the worker still reads the product until the
-    // photograph it is on is done: the dialog comes back, without its button, so the window
-    // takes no command (a New or an Open) before the worker has ended.
-    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&cancelled, &progress] {
-        cancelled = true;
-        progress.setCancelButton(nullptr);
-        progress.setLabelText(QString::fromUtf8(CancellingText));
-        progress.show();
-    });
-    QPointer<QProgressDialog> shown(&progress);
-    const auto report = [&cancelled, shown](int done, int total) {
-        // Called on the worker: the dialog is updated on its own thread, and not at all once
-        // it is gone.
-        QMetaObject::invokeMethod(
-            shown.data(),
-            [shown, done, total] {
-                if (!shown)
-                    return;
-                shown->setMaximum(total);
-                shown->setValue(done);
-            },
-            Qt::QueuedConnection);
-        return !cancelled.load();
-    };
-
-    QFutureWatcher<CPackageFlows::SaveResult> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([&product, &request, archivePath, report] {
-        return CPackageFlows::SavePackage(product, request, archivePath, nullptr, report);
-    }));
-    if (!watcher.isFinished())
-        loop.exec();
-    const CPackageFlows::SaveResult result = watcher.result();
-    progress.reset();
+    // Renditions, re-encoding and the archive run on a worker; while it reads the product the
+    // window must take no input (a click could delete or switch the photograph being packed,
+    // a New or an Open replace the product).
+    const std::function<CPackageFlows::SaveResult(const std::function<bool(int, int)> &)> work
+        = [&product, &request, archivePath](const std::function<bool(int, int)> &report) {
+              return CPackageFlows::SavePackage(product, request, archivePath, nullptr, report);
+          };
+    const CPackageFlows::SaveResult result
+        = CWorkerProgress::Run(m_window, QString::fromUtf8(PreparingText), product.Count(), work,
+                               QString::fromUtf8(CancellingText));
     if (result != CPackageFlows::SaveResult::Saved)
         qCWarning(lcFlows) << "package not prepared:" << int(result);
     return result;

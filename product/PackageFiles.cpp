@@ -9,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <cmath>
+
 namespace {
 
 const QString kJpeg = QStringLiteral("jpg");
@@ -25,9 +27,12 @@ QString SavedImagePath(const QString &tempFolder, const QString &itemId, int num
     return CPackageNames::InFolder(tempFolder, CPackageNames::SavedImageFileName(itemId, number));
 }
 
-bool SaveRendition(const QImage &image, const QString &path)
+// A rendition states the density of the photograph scaled by its own size.
+bool SaveRendition(const QImage &image, const QString &path, const ImageDensity &photoDensity,
+                   QSize photoSize)
 {
-    return !image.isNull() && SaveImageFile(0, image, path, kJpeg);
+    return !image.isNull()
+        && SaveImageFile(0, image, path, kJpeg, photoDensity.ForRendition(photoSize, image.size()));
 }
 
 // The decoded picture fitted into the box, over white where it is transparent. The size is always
@@ -75,7 +80,12 @@ bool CPackageFiles::WriteRenditions(const CProduct &product, int number, const Q
 PackageSourcePhoto CPackageFiles::PhotoForPackage(const CProduct &product, int number)
 {
     const CImgFile &photo = *product.PhotoAt(number - 1);
-    return {number, photo.workingPath, photo.thumbnail, photo.resizeFlag, photo.resizeScale};
+    const double scale = photo.ImagePixelPerMilli;
+    const ImageDensity density = CProduct::IsMeasured(photo) && std::isfinite(scale) && scale > 0
+        ? ImageDensity::Uniform(scale)
+        : ImageDensity();
+    return {number,           photo.workingPath, photo.thumbnail,
+            photo.resizeFlag, photo.resizeScale, density};
 }
 
 bool CPackageFiles::WritePhotoFiles(const PackageSourcePhoto &photo, const QString &itemId,
@@ -114,12 +124,15 @@ bool CPackageFiles::WritePhotoFiles(const PackageSourcePhoto &photo, const QStri
     const QImage small = Rendition(decoded, SmallBoxWidth, SmallBoxHeight, made);
 
     const int number = photo.number;
-    if (!SaveRendition(photo.thumbnail, MemberPath(tempFolder, itemId, number, "vmt"))
-        || !SaveRendition(column, MemberPath(tempFolder, itemId, number, "vmu"))
-        || !SaveRendition(small, MemberPath(tempFolder, itemId, number, "vmv")))
+    const ImageDensity &density = photo.density;
+    const QSize size = decoded.size();
+    if (!SaveRendition(photo.thumbnail, MemberPath(tempFolder, itemId, number, "vmt"), density,
+                       size)
+        || !SaveRendition(column, MemberPath(tempFolder, itemId, number, "vmu"), density, size)
+        || !SaveRendition(small, MemberPath(tempFolder, itemId, number, "vmv"), density, size))
         return false;
     if (photo.resizeFlag == 1
-        && !SaveRendition(resized, MemberPath(tempFolder, itemId, number, "vi1")))
+        && !SaveRendition(resized, MemberPath(tempFolder, itemId, number, "vi1"), density, size))
         return false;
     spent.renditionMs = MsSince(timer);
 
@@ -129,7 +142,7 @@ bool CPackageFiles::WritePhotoFiles(const PackageSourcePhoto &photo, const QStri
         if (decoded.format() != QImage::Format_RGB32)
             decoded = decoded.convertToFormat(QImage::Format_RGB32);
         if (!SaveImageFile(FullImageQuality, decoded, SavedImagePath(tempFolder, itemId, number),
-                           kJpeg))
+                           kJpeg, density))
             return false;
         spent.reencodeMs = MsSince(timer);
     }
@@ -189,7 +202,8 @@ bool CPackageFiles::BuildPackage(const CProduct &product, const QString &archive
         timer.restart();
         const QImage full = LoadImageCopy(product.PhotoAt(n - 1)->workingPath);
         if (full.isNull()
-            || !SaveImageFile(FullImageQuality, full, SavedImagePath(tempFolder, itemId, n), kJpeg))
+            || !SaveImageFile(FullImageQuality, full, SavedImagePath(tempFolder, itemId, n), kJpeg,
+                              PhotoForPackage(product, n).density))
             return Abandon(zip, archivePath);
         if (timings)
             timings->reencodeMs.append(MsSince(timer));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ImageDensity.h"
 #include "Product.h"
 
 #include <QImage>
@@ -22,6 +23,9 @@ struct PackageSourcePhoto
     QImage thumbnail;
     int resizeFlag = 0; // the resize choice its description item was written with
     double resizeScale = 0;
+    // The measured photograph's density, stated in its full image and (scaled with their size)
+    // in its renditions; unknown for an unmeasured one.
+    ImageDensity density;
 };
 
 // Where the time of one photograph's files goes (measured on the thread that made them).

@@ -1,5 +1,6 @@
 #include "ImageFiles.h"
 
+#include "DensityMetadata.h"
 #include "JpegCodec.h"
 #include "PixelTable.h"
 #include "SkinLookup.h"
@@ -14,6 +15,7 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -208,14 +210,22 @@ std::optional<ImageEncoder> FindImageEncoder(const QString &formatName)
 }
 
 bool SaveImageFile(int quality, const QImage &image, const QString &filePath,
-                   const QString &formatName)
+                   const QString &formatName, const ImageDensity &density)
 {
     const std::optional<ImageEncoder> encoder = FindImageEncoder(formatName);
     if (!encoder || image.isNull() || filePath.isEmpty())
         return false;
+    const bool jpeg = encoder->qtFormat == "jpeg";
+    QImage stated = image; // shares the pixels: only the metadata differs
+    if (density.IsKnown() && !jpeg) {
+        stated.setDotsPerMeterX(int(std::lround(density.pixelsPerMmX * 1000.0)));
+        stated.setDotsPerMeterY(int(std::lround(density.pixelsPerMmY * 1000.0)));
+    }
     QByteArray encoded;
-    if (!EncodeImage(image, *encoder, quality, &encoded) || encoded.isEmpty())
+    if (!EncodeImage(stated, *encoder, quality, &encoded) || encoded.isEmpty())
         return false;
+    if (jpeg && density.IsKnown())
+        encoded = CDensityMetadata::StampJpeg(encoded, density);
     // QSaveFile writes a temporary file in the same folder and renames it over the target only
     // after everything was written; on any failure the temporary file is removed.
     QSaveFile file(filePath);

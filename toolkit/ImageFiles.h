@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ImageDensity.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -37,8 +39,12 @@ std::optional<ImageEncoder> FindImageEncoder(const QString &formatName);
 // 0 or less leaves the encoder's default. The file is written next to its final place and renamed
 // over it only when complete, so a failed write leaves an existing file untouched and no partial
 // file behind. False (nothing written) for an unknown format or a null image.
+//
+// A known density is stated in the file (see CDensityMetadata): JPEG files get it in their JFIF
+// header and an EXIF block, other formats in what Qt's writer takes from the image (PNG: pHYs).
+// Without one a file states what the image carries, as before.
 bool SaveImageFile(int quality, const QImage &image, const QString &filePath,
-                   const QString &formatName);
+                   const QString &formatName, const ImageDensity &density = {});
 
 // Decodes a photograph file into a private Format_RGB32 copy, upright, alpha dropped (colour
 // channels kept as stored). The file is read whole and closed before decoding, so it can be

@@ -1,6 +1,7 @@
 #pragma once
 
 // Shared by the archive tests: hand-made archives, external tools, file helpers.
+#include "ExternalTool.h"
 #include "ZipFormat.h"
 
 #include <QByteArray>
@@ -163,35 +164,9 @@ inline QStringList ListTree(const QString &root)
     return out;
 }
 
-inline bool HaveTool(const QString &program)
-{
-    return !QStandardPaths::findExecutable(program).isEmpty();
-}
-
-struct ToolRun
-{
-    int exitCode = -1;
-    QByteArray output;
-};
-
-inline ToolRun RunTool(const QString &program, const QStringList &arguments,
-                       const QString &workDir = QString(), const QByteArray &input = QByteArray())
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!workDir.isEmpty())
-        process.setWorkingDirectory(workDir);
-    process.start(program, arguments);
-    ToolRun run;
-    if (!process.waitForStarted(10000))
-        return run;
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    run.output = process.readAll();
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return run;
-}
+// Programs nobody here wrote check what ours write.
+using ExternalTool::HaveTool;
+using ExternalTool::RunTool;
+using ExternalTool::ToolRun;
 
 } // namespace ZipTest
