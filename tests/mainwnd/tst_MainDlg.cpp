@@ -1,5 +1,6 @@
 // The main window driven as a user drives it: a real CMainDlg on the offscreen platform, real
 // photographs in temporary folders, the file dialog and the message boxes answered by the test.
+#include "DensityMetadata.h"
 #include "DrComment.h"
 #include "EffectDlg.h"
 #include "MainDlg.h"
@@ -709,6 +710,63 @@ TEST_F(MainWindow, ADeletionWhoseEditsCannotBeWrittenIsRefused)
     EXPECT_EQ(window->CurrentPhoto(), 0);
     EXPECT_EQ(Canvas()->GetImageSize(), cropped) << "the edit is still on screen";
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(MainWindow, AScannersResolutionIsOfferedAsTheScaleAndCanBeUndone)
+{
+    // Qt's writer states the image's density in the JFIF header.
+    const auto scanned = [this](const QString &name, int dotsPerMetre) {
+        QImage image(600, 400, QImage::Format_RGB32);
+        image.fill(Qt::gray);
+        image.setDotsPerMeterX(dotsPerMetre);
+        image.setDotsPerMeterY(dotsPerMetre);
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(image.save(path, "JPEG"));
+        return path;
+    };
+    const QString at300 = scanned(QStringLiteral("scan.jpg"), 11811);
+    const QString at72 = scanned(QStringLiteral("camera.jpg"), 2835);
+
+    answerYes = false;
+    ASSERT_EQ(AddPhotos({at300}), 1);
+    ASSERT_EQ(questions.size(), 1) << "asked, never applied silently";
+    EXPECT_TRUE(questions[0].contains(QStringLiteral("300 dpi (11.811 px/mm)")));
+    EXPECT_FALSE(CProduct::IsMeasured(*Photo(0)));
+
+    answerYes = true;
+    ASSERT_EQ(AddPhotos({at72, at300}), 2);
+    ASSERT_EQ(questions.size(), 2) << "one question for the scanned one only";
+    EXPECT_FALSE(CProduct::IsMeasured(*Photo(1)));
+    EXPECT_NEAR(Photo(2)->ImagePixelPerMilli, 300 / 25.4, 1e-3);
+    EXPECT_TRUE(window->Strip()->IsMarked(2));
+    ASSERT_TRUE(window->Undo());
+    EXPECT_FALSE(CProduct::IsMeasured(*Photo(2))) << "the scale is one step of its own";
+    EXPECT_EQ(window->Product().Count(), 3);
+}
+
+TEST_F(MainWindow, ExportWritesTheChosenPhotographsAndSaysSo)
+{
+    ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
+                         MakePhoto(QStringLiteral("b.jpg"))}),
+              2);
+    ASSERT_TRUE(window->ApplyMeasurement(QPointF(0, 0), QPointF(400, 0), 40, 1));
+    const QString out = dir.filePath(QStringLiteral("export"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    ExportChoice choice;
+    choice.options.folder = out;
+
+    CPhotoExport::Result result = window->ExportPhotos(choice);
+    ASSERT_EQ(result.written.size(), 1);
+    EXPECT_NEAR(CDensityMetadata::ReadFile(result.written[0])->pixelsPerMmX, 10, 1e-3);
+    EXPECT_EQ(window->StatusText(), QString::fromUtf8("사진 1장을 내보냈습니다."));
+    EXPECT_TRUE(messages.isEmpty());
+
+    choice.allPhotos = true;
+    choice.options.format = CPhotoExport::Format::Png;
+    result = window->ExportPhotos(choice);
+    EXPECT_EQ(result.written.size(), 2);
+    ASSERT_EQ(messages.size(), 1) << "the photograph without a scale is named";
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("b.jpg")));
 }
 
 TEST_F(MainWindow, UndoReachesOnlyTheOpenProduct)

@@ -1,3 +1,4 @@
+#include "DensityMetadata.h"
 #include "PackageFiles.h"
 #include "PackageFlows.h"
 #include "PackageNames.h"
@@ -60,6 +61,39 @@ TEST(Package, MembersOfItem100WithThreePhotographsInOrder)
         }
     }
     EXPECT_TRUE(QFile::exists(folders.tempFolder + QStringLiteral("/100_0003_sav.jpg")));
+}
+
+TEST(Package, EveryPictureOfAMeasuredPhotographStatesItsScale)
+{
+    Folders folders;
+    CProduct product;
+    product.header.itemId = QStringLiteral("7");
+    CImgFile *measured = AddPhoto(product, folders, QStringLiteral("a.jpg"), 1600, 1200);
+    ASSERT_TRUE(CMeasurement::ApplyMeasurement(*measured, {0, 10}, {1000, 10}, 100, 1));
+    AddPhoto(product, folders, QStringLiteral("b.jpg"), 800, 600);
+    QString archive;
+    ASSERT_EQ(CPackageFlows::SavePackage(product, Request(folders), &archive),
+              CPackageFlows::SaveResult::Saved);
+    const auto density = [&folders](const QString &name) {
+        return CDensityMetadata::ReadFile(folders.tempFolder + QLatin1Char('/') + name);
+    };
+    // 10 px/mm on the full image; a rendition's scales with its width.
+    struct Row
+    {
+        const char *file;
+        double pixelsPerMm;
+    } rows[] = {{"7_0001_sav.jpg", 10},
+                {"7_0001.vmu", 10.0 * 192 / 1600},
+                {"7_0001.vmv", 10.0 * 46 / 1600},
+                {"7_0001.vmt", 10.0 * 140 / 1600}};
+    for (const Row &row : rows) {
+        const std::optional<ImageDensity> read = density(QLatin1String(row.file));
+        ASSERT_TRUE(read.has_value()) << row.file;
+        EXPECT_NEAR(read->pixelsPerMmX, row.pixelsPerMm, 1e-3) << row.file;
+    }
+    // The unmeasured photograph claims no scale of its own (no EXIF block).
+    EXPECT_FALSE(
+        ReadBytes(folders.tempFolder + QStringLiteral("/7_0002_sav.jpg")).contains("Exif"));
 }
 
 TEST(Package, FlaggedPhotographAddsItsResizedRendition)
