@@ -3,6 +3,7 @@
 #include "ExternalTool.h"
 #include "ImageFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -116,6 +117,25 @@ TEST(DensityMetadata, DamagedOrNeutralHeadersStateNothing)
     };
     for (const Row &row : rows)
         EXPECT_FALSE(CDensityMetadata::ReadHeader(row.head).has_value()) << row.name;
+}
+
+// Inputs the fuzzer once found troublesome stay here and are read again on every run.
+TEST(DensityMetadata, KeptInputsReadWithoutHarm)
+{
+    const QFileInfoList files
+        = QDir(QStringLiteral(VM_TEST_DATA_DIR "/density")).entryInfoList(QDir::Files);
+    EXPECT_FALSE(files.isEmpty());
+    for (const QFileInfo &file : files) {
+        QFile in(file.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        const std::optional<ImageDensity> read = CDensityMetadata::ReadHeader(bytes);
+        EXPECT_TRUE(!read || read->IsKnown()) << qPrintable(file.fileName());
+        const QByteArray stamped = CDensityMetadata::StampJpeg(bytes, {3, 4});
+        if (stamped != bytes) {
+            EXPECT_NEAR(CDensityMetadata::ReadHeader(stamped)->pixelsPerMmY, 4, 1e-3);
+        }
+    }
 }
 
 TEST(DensityMetadata, OnlyAScannersResolutionLooksScanned)
