@@ -7,7 +7,9 @@
 // The arithmetic behind the length dialog, without widgets.
 //
 // A typed length is a decimal number in the unit the user chose (1 mm, 2 inch); "." and ","
-// both mark the decimals, so "85,6" and "85.6" are the same 85.6. The measuring line is given in
+// both mark the decimals, so "85,6" and "85.6" are the same 85.6. Since "," is also how many
+// write thousands, a number that could be read both ways ("1,000": one metre or one
+// millimetre?) or has two separators is refused rather than guessed. The measuring line is given in
 // image pixels of the photograph. Example: a 333-pixel line typed as 85.6 mm means
 // 333 / 85.6 = 3.89 image pixels per millimetre, so a 1000 x 500 photograph is
 // 257.1 x 128.5 mm, and each end placed within half a pixel makes the scale uncertain by
@@ -18,9 +20,14 @@ public:
     enum class Status {
         Valid,
         NotANumber, // empty, letters, "inf", "nan": the user is asked for a number
-        NotPositive, // 0 or less: the dialog simply stays open
-        TooLarge // a finite number beyond any photographed object
+        NotPositive, // 0 or less
+        TooSmall, // below a thousandth of a millimetre
+        TooLarge, // a finite number beyond any photographed object
+        Grouped, // "1,000", "1.000,5": digit grouping or two separators, never one number
     };
+
+    // What the dialog says for each refusal; empty for Valid.
+    static QString Message(Status status);
 
     struct Parsed
     {

@@ -191,19 +191,11 @@ void CMeasureSizeDlg::OnOK()
 {
     const int unit = Unit();
     const CLengthInput::Parsed parsed = CLengthInput::Parse(m_edit->text(), unit);
-    switch (parsed.status) {
-    case CLengthInput::Status::NotANumber:
+    if (parsed.status != CLengthInput::Status::Valid) {
+        // Every refusal says why: a length that is silently not taken looks like a dead button.
         if (showMessage)
-            showMessage(QString::fromUtf8("숫자를 입력하십시오."));
+            showMessage(CLengthInput::Message(parsed.status));
         return;
-    case CLengthInput::Status::NotPositive:
-        return;
-    case CLengthInput::Status::TooLarge:
-        if (showMessage)
-            showMessage(QString::fromUtf8("100 m 이하의 길이를 입력하십시오."));
-        return;
-    case CLengthInput::Status::Valid:
-        break;
     }
     m_length = parsed.value;
     m_unit = unit;

@@ -58,6 +58,10 @@ TEST_P(LengthEntry, OkClosesOnlyWithAPlausibleLength)
 
 const char *const kNotANumber = "숫자를 입력하십시오.";
 const char *const kTooLarge = "100 m 이하의 길이를 입력하십시오.";
+const char *const kNotPositive = "0보다 큰 길이를 입력하십시오.";
+const char *const kTooSmall = "0.001 mm 이상의 길이를 입력하십시오.";
+const char *const kGrouped
+    = "천 단위 구분 기호 없이, 소수점은 한 번만 쓰십시오 (예: 1000 또는 85.6).";
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, LengthEntry,
@@ -67,13 +71,20 @@ INSTANTIATE_TEST_SUITE_P(
                       LengthRow {"Inch", "2", 2, true, 2, ""},
                       LengthRow {"Letters", "abc", 1, false, 0, kNotANumber},
                       LengthRow {"Empty", "", 1, false, 0, kNotANumber},
-                      LengthRow {"Zero", "0", 1, false, 0, ""},
-                      LengthRow {"Negative", "-3", 1, false, 0, ""},
+                      LengthRow {"Zero", "0", 1, false, 0, kNotPositive},
+                      LengthRow {"Negative", "-5", 1, false, 0, kNotPositive},
+                      // A comma before three digits may be thousands: never read as 1 mm.
+                      LengthRow {"Thousands", "1,000", 1, false, 0, kGrouped},
+                      LengthRow {"TwoSeparators", "1.000,5", 1, false, 0, kGrouped},
+                      LengthRow {"CommaHalf", "1,5", 1, true, 1.5, ""},
+                      LengthRow {"LeadingZeroComma", "0,125", 1, true, 0.125, ""},
+                      LengthRow {"PointThousand", "1.000", 1, true, 1.0, ""},
+                      LengthRow {"BelowAThousandth", "0.0005", 1, false, 0, kTooSmall},
                       LengthRow {"Infinity", "inf", 1, false, 0, kNotANumber},
                       LengthRow {"NotANumber", "nan", 1, false, 0, kNotANumber},
                       LengthRow {"Huge", "1e308", 1, false, 0, kTooLarge},
                       // So small the scale would overflow to infinity.
-                      LengthRow {"Tiny", "1e-310", 1, false, 0, ""},
+                      LengthRow {"Tiny", "1e-310", 1, false, 0, kTooSmall},
                       // 4000 inch is 101.6 m: the limit applies after the unit conversion.
                       LengthRow {"HugeInInch", "4000", 2, false, 0, kTooLarge},
                       LengthRow {"LargestInInch", "3937", 2, true, 3937, ""}),
