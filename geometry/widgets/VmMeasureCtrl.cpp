@@ -122,9 +122,10 @@ double CVmMeasureCtrl::LineLength() const
 
 QString CVmMeasureCtrl::LabelText() const
 {
-    const int pixels = static_cast<int>(LineLength());
+    // With its decimals: a line of 999.96 pixels is not "999 px".
+    const QString pixels = QString::number(LineLength(), 'f', 1);
     if (!(m_knownLength > 0))
-        return QString::number(pixels);
+        return pixels;
     const double mm = m_knownUnit == static_cast<int>(LengthUnit::Millimetre)
         ? m_knownLength
         : m_knownLength * MmPerInch;
@@ -331,7 +332,11 @@ bool CVmMeasureCtrl::BuildLens(QPointF clientPoint, bool hairline)
     m_lensMatrix = m_view * QTransform::fromTranslate(-centre.x(), -centre.y())
         * QTransform::fromScale(m, m) * QTransform::fromTranslate(kLensSize / 2, kLensSize / 2);
 
-    QImage lens(kLensSize, kLensSize, QImage::Format_ARGB32_Premultiplied);
+    // Made in device pixels: on a scaled display the magnified pixels and the hairline stay
+    // sharp instead of being drawn small and stretched.
+    const qreal ratio = devicePixelRatioF();
+    QImage lens(QSize(kLensSize, kLensSize) * ratio, QImage::Format_ARGB32_Premultiplied);
+    lens.setDevicePixelRatio(ratio);
     lens.fill(Qt::transparent);
     QPainter painter(&lens);
     const QRectF face(0, 0, kLensSize, kLensSize);
@@ -527,6 +532,9 @@ bool CVmMeasureCtrl::NudgeEnd(double imagePixels)
     QPointF &end = GrabbedEnd();
     const QPointF before = m_view.map(end);
     end += direction * imagePixels;
+    // Like a drop, a nudge never takes an end off the photograph.
+    end.setX(std::clamp(end.x(), 0.0, m_image.width() - kInsideEdge));
+    end.setY(std::clamp(end.y(), 0.0, m_image.height() - kInsideEdge));
     if (m_dragging) {
         m_grabOffset += m_view.map(end) - before;
         m_showLens = BuildLens(m_lastPoint + m_grabOffset, true);

@@ -73,12 +73,12 @@ TEST_F(MeasureCtrl, FitsAndLaysTheLineAtOneAndTwoThirds)
     EXPECT_EQ(ctrl.ViewMatrix().dy(), 100);
     ExpectPoint(ctrl.LineA(), {332.5, 250});
     ExpectPoint(ctrl.LineB(), {666.25, 250});
-    EXPECT_EQ(ctrl.LabelText(), QStringLiteral("333"));
+    EXPECT_EQ(ctrl.LabelText(), QStringLiteral("333.8")) << "with its decimals, not cut";
 
     ctrl.SetVertical(true);
     ExpectPoint(ctrl.LineA(), {500, 125});
     ExpectPoint(ctrl.LineB(), {500, 375});
-    EXPECT_EQ(ctrl.LabelText(), QStringLiteral("250"));
+    EXPECT_EQ(ctrl.LabelText(), QStringLiteral("250.0"));
 
     // Fitting again keeps the measuring points where they are on the photograph.
     ctrl.SetZoom(2.0);
@@ -209,6 +209,24 @@ TEST_F(MeasureCtrl, ArrowKeysNudgeTheLastGrabbedEndByImagePixels)
     QTest::keyClick(&ctrl, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_NEAR(ctrl.LineB().x(), 657.25, 1e-9);
     ExpectPoint(ctrl.LineA(), {332.5, 250});
+    // Held down, the key stops at the photograph's edge as a drop does.
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(&ctrl, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_NEAR(ctrl.LineB().x(), 1000 - 1e-3, 1e-6);
+}
+
+// Also run at the display scale factor 2 (CMakeLists.txt).
+TEST_F(MeasureCtrl, TheLensIsDrawnInDevicePixels)
+{
+    ctrl.runMagnifier = [](CMagnifyDlg &) {
+        return CMagnifyDlg::Cancelled;
+    };
+    SendMouse(&ctrl, QEvent::MouseButtonPress, {533, 300}, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(&ctrl, QEvent::MouseMove, {540, 300}, Qt::LeftButton);
+    const qreal ratio = ctrl.devicePixelRatioF();
+    EXPECT_EQ(ctrl.Lens().devicePixelRatio(), ratio);
+    EXPECT_EQ(ctrl.Lens().width(), qRound(CVmMeasureCtrl::kLensSize * ratio));
+    SendMouse(&ctrl, QEvent::MouseButtonRelease, {540, 300}, Qt::LeftButton, Qt::NoButton);
 }
 
 TEST_F(MeasureCtrl, EscapeDuringADragPutsTheEndBack)
@@ -356,7 +374,7 @@ TEST_F(MeasureSheet, OkWithoutALengthAsksForItAndCancellingThereConfirmsNothing)
     EXPECT_EQ(sheet->InputUnit(), 1);
     ExpectPoint(sheet->LineA(), {332.5, 250});
     EXPECT_EQ(sheet->MeasureCtrl()->LabelText(),
-              QString::fromUtf8("333 px · 85.60 mm · 3.899 px/mm"));
+              QString::fromUtf8("333.8 px · 85.60 mm · 3.899 px/mm"));
     Click(CSheetMeasureDlg::kCancelId);
     EXPECT_EQ(closed.count(), 1) << "one answer per sheet";
 }
