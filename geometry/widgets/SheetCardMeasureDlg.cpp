@@ -121,6 +121,8 @@ void CSheetCardMeasureDlg::Open()
     m_cardMode = false;
     EndDrag();
     m_cardRect = QRect(QPoint(0, 0), CardRectangleSize(Calibration(), devicePixelRatioF()));
+    m_cardAtOpen = m_cardRect;
+    m_atOpen = Calibration();
     m_monitorTimer.start();
     update();
 }
@@ -221,9 +223,15 @@ void CSheetCardMeasureDlg::TakeCardDensities()
 
 void CSheetCardMeasureDlg::Confirm()
 {
-    // The card as it stands now, whether or not a drag or key has computed it yet.
-    if (m_cardMode)
+    // The card as it stands now, whether or not a drag or key has computed it yet; a card left
+    // as it opened keeps the calibration in force to the last digit, instead of the rounded
+    // one its whole pixels give.
+    if (m_cardMode && m_cardRect == m_cardAtOpen && IsCalibrated(m_atOpen)) {
+        PixelPerMilliX = m_atOpen.PixelPerMilliX;
+        PixelPerMilliY = m_atOpen.PixelPerMilliY;
+    } else if (m_cardMode) {
         TakeCardDensities();
+    }
     Finish(true);
 }
 

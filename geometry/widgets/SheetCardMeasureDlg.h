@@ -126,6 +126,10 @@ private:
 
     bool m_cardMode = false;
     QRect m_cardRect {0, 0, DefaultCardWidthPx, DefaultCardHeightPx};
+    // The card as it opened for the calibration in force: OK on an untouched card keeps that
+    // calibration exactly (the card, in whole pixels, only approximates it).
+    QRect m_cardAtOpen;
+    ScreenCalibration m_atOpen;
     Drag m_drag = Drag::None;
     QPoint m_lastMouse;
     QRect m_monitorZone;

@@ -314,6 +314,30 @@ TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
     EXPECT_FALSE(closed.at(1).at(0).toBool());
 }
 
+// Run at the scale factors 1, 1.25 and 2: no drift from rounding the card to whole pixels.
+TEST_F(CardScreen, OkOnAnUntouchedCardKeepsTheCalibrationInForce)
+{
+    const double x = 3.7791234, y = 3.8012345;
+    OpenInCardMode(x, y);
+    Click(&sheet, sheet.OkZone().center());
+    EXPECT_EQ(sheet.PixelPerMilliX, x);
+    EXPECT_EQ(sheet.PixelPerMilliY, y);
+
+    // Touched and put back, it is still the same card.
+    OpenInCardMode(x, y);
+    QTest::keyClick(&sheet, Qt::Key_Right);
+    QTest::keyClick(&sheet, Qt::Key_Left);
+    Click(&sheet, sheet.OkZone().center());
+    EXPECT_EQ(sheet.PixelPerMilliX, x);
+
+    // A changed card is what it now shows.
+    OpenInCardMode(x, y);
+    const QSize opened = sheet.CardRect().size();
+    QTest::keyClick(&sheet, Qt::Key_Right);
+    Click(&sheet, sheet.OkZone().center());
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, (opened.width() + 1) * Dpr() / 85.60);
+}
+
 TEST_F(CardScreen, TheMonitorZoneRunsTheMonitorStepAgain)
 {
     OpenInCardMode();
