@@ -3,6 +3,7 @@
 #include "XmlNodes.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -18,6 +19,21 @@ std::optional<int> ReadColour(const QString &text, bool noneAllowed)
     if (!ok || value > 0xFFFFFF)
         return std::nullopt;
     return static_cast<int>(value);
+}
+
+// Four numeric attributes, each a plausible image coordinate; nothing when one is missing or
+// out of range (a downloaded description may hold anything).
+std::optional<std::array<double, 4>> Coordinates(const CXmlNodePtr &element,
+                                                 const std::array<const char *, 4> &names)
+{
+    std::array<double, 4> values {};
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool ok = false;
+        values[i] = element->GetAttribute(QLatin1String(names[i])).toDouble(&ok);
+        if (!ok || !IsPlausibleImageCoordinate(values[i]))
+            return std::nullopt;
+    }
+    return values;
 }
 
 // A whole number attribute within [low, high], else the fallback.
@@ -51,18 +67,13 @@ bool CCommentListReader::ReadLine(CDrLine &line, const CXmlNodePtr &element)
 {
     if (!element || element->IsNull())
         return false;
-    double ends[4] = {};
-    const char *const names[4] = {"x1", "y1", "x2", "y2"};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        ends[i] = element->GetAttribute(QLatin1String(names[i])).toDouble(&ok);
-        if (!ok || !IsPlausibleImageCoordinate(ends[i]))
-            return false;
-    }
-    line.X1 = ends[0];
-    line.Y1 = ends[1];
-    line.X2 = ends[2];
-    line.Y2 = ends[3];
+    const auto ends = Coordinates(element, {"x1", "y1", "x2", "y2"});
+    if (!ends)
+        return false;
+    line.X1 = (*ends)[0];
+    line.Y1 = (*ends)[1];
+    line.X2 = (*ends)[2];
+    line.Y2 = (*ends)[3];
     if (const auto colour = ReadColour(element->GetAttribute(QStringLiteral("color")), false))
         line.Properties.Color = *colour;
     // Widths the panel offers are 1 to 5 pixels; anything else keeps the default.
@@ -76,20 +87,15 @@ bool CCommentListReader::ReadTextBox(CDrTextBox &box, const CXmlNodePtr &element
 {
     if (!element || element->IsNull())
         return false;
-    double place[4] = {};
-    const char *const names[4] = {"x", "y", "width", "height"};
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        place[i] = element->GetAttribute(QLatin1String(names[i])).toDouble(&ok);
-        if (!ok || !IsPlausibleImageCoordinate(place[i]))
-            return false;
-    }
-    box.X = place[0];
-    box.Y = place[1];
+    const auto place = Coordinates(element, {"x", "y", "width", "height"});
+    if (!place)
+        return false;
+    box.X = (*place)[0];
+    box.Y = (*place)[1];
     // The size is in screen pixels: kept between the smallest box a drag leaves and a size no
     // screen needs, so a damaged file cannot make a box nobody can grab.
-    box.Width = std::clamp(place[2], CDrTextBox::MinWidth, CDrTextBox::MaxSize);
-    box.Height = std::clamp(place[3], CDrTextBox::MinHeight, CDrTextBox::MaxSize);
+    box.Width = std::clamp((*place)[2], CDrTextBox::MinWidth, CDrTextBox::MaxSize);
+    box.Height = std::clamp((*place)[3], CDrTextBox::MinHeight, CDrTextBox::MaxSize);
     CTextBoxPropInfo &style = box.Properties;
     const QString font = element->GetAttribute(QStringLiteral("font")).trimmed();
     if (!font.isEmpty() && font.size() <= 64)

@@ -89,6 +89,19 @@ protected:
         return window;
     }
 
+    // A second editor on a working folder of its own (another installation), with the item
+    // chosen in its item browser already opened.
+    std::unique_ptr<CMainDlg> OpenInAnotherEditor(const QString &itemId)
+    {
+        session.tempFolder = work.filePath(QStringLiteral("second/__temp__"));
+        session.downFolder = session.tempFolder + QStringLiteral("/__down__");
+        EXPECT_TRUE(QDir().mkpath(session.downFolder));
+        auto second = MakeWindow();
+        chosen.itemId = itemId;
+        second->RunCommand(CmdOpen);
+        return second;
+    }
+
     QString MakePhoto(const QString &name, QSize size = QSize(640, 480))
     {
         QImage image(size, QImage::Format_RGB32);
@@ -220,12 +233,7 @@ TEST_F(ProductFlows, ANewOrderIsThePackagesOrder)
     window->RunCommand(CmdSave);
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
-    session.tempFolder = work.filePath(QStringLiteral("second/__temp__"));
-    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
-    ASSERT_TRUE(QDir().mkpath(session.downFolder));
-    auto second = MakeWindow();
-    chosen.itemId = window->Product().header.itemId;
-    second->RunCommand(CmdOpen);
+    auto second = OpenInAnotherEditor(window->Product().header.itemId);
     const CProduct &read = second->Product();
     ASSERT_EQ(read.Count(), 3);
     const QSize expected[] = {{300, 300}, {640, 480}, {500, 700}};
@@ -388,12 +396,7 @@ TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
     window->RunCommand(CmdSave);
     EXPECT_EQ(offeredTypes, (QList<int> {0, 2}));
 
-    session.tempFolder = work.filePath(QStringLiteral("second/__temp__"));
-    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
-    ASSERT_TRUE(QDir().mkpath(session.downFolder));
-    auto second = MakeWindow();
-    chosen.itemId = window->Product().header.itemId;
-    second->RunCommand(CmdOpen);
+    auto second = OpenInAnotherEditor(window->Product().header.itemId);
     ASSERT_EQ(second->Product().Count(), 1);
     const CDrMgr &read = second->Product().PhotoAt(0)->annotations;
     ASSERT_EQ(read.Count(), 1);
