@@ -93,7 +93,7 @@ MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
     seams.loadMonitorInch = [&app] {
         return LoadMonitorInch(app.settingsKey);
     };
-    seams.saveMonitorInch = [&app](int inches) {
+    seams.saveMonitorInch = [&app](double inches) {
         SaveMonitorInch(app.settingsKey, inches);
     };
     return seams;

@@ -3,6 +3,7 @@
 #include "UbRegConfig.h"
 #include "VmReg.h"
 
+#include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
@@ -73,22 +74,58 @@ bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration)
     return true;
 }
 
-int LoadMonitorInch(const CUbRegConfig &key)
+double LoadMonitorInch(const CUbRegConfig &key)
 {
+    // The exact diagonal where this version wrote one, else the whole inches of earlier ones.
+    if (const std::optional<QString> exact
+        = key.ReadString(QLatin1String(CVmReg::kMonitorDiagonal))) {
+        if (const std::optional<double> inches = ParseDiagonalInches(*exact))
+            return *inches;
+    }
     const std::optional<quint32> value = key.ReadDword(QLatin1String(CVmReg::kMonitorInch));
-    return value ? static_cast<int>(*value) : -1;
+    return value && *value > 0 ? static_cast<double>(*value) : -1.0;
 }
 
-bool SaveMonitorInch(CUbRegConfig &key, int inches)
+bool SaveMonitorInch(CUbRegConfig &key, double inches)
 {
-    if (inches <= 0)
+    if (!(inches > 0) || !std::isfinite(inches) || inches > 1000)
         return false;
-    return key.WriteDword(QLatin1String(CVmReg::kMonitorInch), static_cast<quint32>(inches));
+    const quint32 whole = static_cast<quint32>(std::max(1L, std::lround(inches)));
+    return key.WriteDword(QLatin1String(CVmReg::kMonitorInch), whole)
+        && key.WriteString(QLatin1String(CVmReg::kMonitorDiagonal), FormatDiagonalInches(inches));
 }
 
-double FromMonitorDiagonal(int inches, int screenWidth, int screenHeight)
+std::optional<double> ParseDiagonalInches(const QString &text)
 {
-    if (inches <= 0)
+    QString number = text.trimmed();
+    if (number.endsWith(QLatin1String("inch"), Qt::CaseInsensitive))
+        number.chop(4);
+    number = number.trimmed();
+    if (number.count(QLatin1Char(',')) + number.count(QLatin1Char('.')) > 1)
+        return std::nullopt;
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double inches = QLocale::c().toDouble(number, &ok);
+    if (!ok || !std::isfinite(inches) || !(inches > 0))
+        return std::nullopt;
+    return inches;
+}
+
+QString FormatDiagonalInches(double inches)
+{
+    return QString::number(inches, 'g', 6);
+}
+
+double DiagonalPixelsPerInch(double inches, QSize devicePixels)
+{
+    if (!(inches > 0) || !std::isfinite(inches) || devicePixels.isEmpty())
+        return 0.0;
+    return std::hypot(double(devicePixels.width()), double(devicePixels.height())) / inches;
+}
+
+double FromMonitorDiagonal(double inches, int screenWidth, int screenHeight)
+{
+    if (!(inches > 0) || !std::isfinite(inches))
         return 0.0;
     const double w = screenWidth;
     const double h = screenHeight;

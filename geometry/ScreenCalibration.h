@@ -63,10 +63,11 @@ bool IsCalibrated(const ScreenCalibration &calibration);
 ScreenCalibration LoadCalibration(const CUbRegConfig &key);
 // Both values as "%f" text, X first; true only when both were written.
 bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration);
-// The stored monitor diagonal in inches, or -1 when none is stored.
-int LoadMonitorInch(const CUbRegConfig &key);
-// Writes the diagonal; a value of 0 or less is never written and gives false.
-bool SaveMonitorInch(CUbRegConfig &key, int inches);
+// The stored monitor diagonal in inches (15.6 as well as 24), or -1 when none is stored.
+double LoadMonitorInch(const CUbRegConfig &key);
+// Writes the diagonal; a value of 0 or less (or not finite) is never written and gives false.
+// The whole inches go where earlier versions read them too.
+bool SaveMonitorInch(CUbRegConfig &key, double inches);
 // True unless the calibration names a monitor other than this one (a calibration of unknown
 // origin is taken to belong to any monitor).
 bool BelongsToScreen(const ScreenCalibration &calibration, const QString &screenName,
@@ -75,7 +76,18 @@ bool BelongsToScreen(const ScreenCalibration &calibration, const QString &screen
 // The density of a monitor of the given whole-inch diagonal showing a primary screen of
 // screenWidth x screenHeight pixels, the same on both axes: 1920 x 1080 at 24 inches gives
 // 2202.907 / 609.6 = 3.6136929. 0 for a diagonal of 0 or less.
-double FromMonitorDiagonal(int inches, int screenWidth, int screenHeight);
+double FromMonitorDiagonal(double inches, int screenWidth, int screenHeight);
+// A diagonal as a user types it: "15.6", "15,6", "24" (inches); nothing for anything else,
+// zero and negative numbers included.
+std::optional<double> ParseDiagonalInches(const QString &text);
+// The text a diagonal is shown as: 24 -> "24", 15.6 -> "15.6".
+QString FormatDiagonalInches(double inches);
+// Pixels per inch of a monitor of that resolution and diagonal; 0 when either is not usable.
+double DiagonalPixelsPerInch(double inches, QSize devicePixels);
+// Monitors people calibrate (laptops to televisions used as monitors) lie within this; a
+// diagonal that gives anything else was mistyped (156 for 15.6) or is for another monitor.
+inline constexpr double MinPlausiblePpi = 40.0;
+inline constexpr double MaxPlausiblePpi = 400.0;
 // Densities from the on-screen card picture the user sized to cover a real card, its size in
 // logical pixels of a widget with that device pixel ratio: 400 x 250 pixels at ratio 1 give
 // 4.6728972 horizontally and 4.6313449 vertically; at ratio 2 twice that.

@@ -41,8 +41,8 @@ struct MainWindowSeams
     std::function<bool(const ScreenCalibration &)> saveCalibration;
     // The monitor diagonal the user last confirmed (-1 for none) and its storage. Default: none,
     // not stored.
-    std::function<int()> loadMonitorInch;
-    std::function<void(int inches)> saveMonitorInch;
+    std::function<double()> loadMonitorInch;
+    std::function<void(double inches)> saveMonitorInch;
 
     // --- questions and messages (tests answer them) ---
     // Yes/No question; true only for Yes. Default: a message box.

@@ -17,6 +17,7 @@ public:
     static constexpr const char *kPixelPerMilliX = "PixelPerMilliX";
     static constexpr const char *kPixelPerMilliY = "PixelPerMilliY";
     static constexpr const char *kMonitorInch = "MonitorInch";
+    static constexpr const char *kMonitorDiagonal = "MonitorDiagonal"; // "15.6": with decimals
     // "1920x1080 DP-1": the monitor the calibration was made on, its device pixels and name.
     static constexpr const char *kCalibrationScreen = "CalibrationScreen";
     static constexpr const char *kPublicType = "PublicType";

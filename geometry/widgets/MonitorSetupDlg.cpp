@@ -10,8 +10,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <cmath>
 
 namespace {
 
@@ -124,13 +127,15 @@ void CMonitorSetupDlg::Preselect()
     // A diagonal the monitor reports is only a starting point: it is never used until the user
     // confirms it, and a stored diagonal the user confirmed before always wins.
     const bool suggested = m_monitorInch < 1 && m_suggestedInch > 0;
-    const int wanted = m_monitorInch >= 1 ? m_monitorInch
-        : suggested                       ? m_suggestedInch
-                                          : DefaultMonitorInch;
-    const int index = m_diagonalList->findData(wanted);
+    const double wanted = m_monitorInch >= 1 ? m_monitorInch
+        : suggested                          ? m_suggestedInch
+                                             : DefaultMonitorInch;
+    // Only a whole diagonal is in the list; 15.6 is typed.
+    const bool whole = std::floor(wanted) == wanted;
+    const int index = whole ? m_diagonalList->findData(int(wanted)) : -1;
     m_diagonalList->setCurrentIndex(index >= 0 ? index
                                                : m_diagonalList->findData(DefaultMonitorInch));
-    m_diagonalEdit->setText(index >= 0 ? QString() : QString::number(wanted));
+    m_diagonalEdit->setText(index >= 0 ? QString() : FormatDiagonalInches(wanted));
     SetUseList(index >= 0);
 
     m_suggestionNote->setText(
@@ -176,19 +181,32 @@ void CMonitorSetupDlg::OnOk()
 {
     if (!EnsureInitialised())
         return;
-    int inches = 0;
-    if (m_useList) {
-        inches = m_diagonalList->currentData().toInt();
-    } else {
-        bool ok = false;
-        inches = m_diagonalEdit->text().trimmed().toInt(&ok);
-        if (!ok)
-            inches = 0;
-    }
-    // Not a positive whole number: the user corrects it or cancels.
-    if (inches <= 0)
+    const std::optional<double> typed = m_useList
+        ? std::optional<double>(m_diagonalList->currentData().toDouble())
+        : ParseDiagonalInches(m_diagonalEdit->text());
+    const auto refuse = [this](const QString &text) {
+        if (showMessage)
+            showMessage(text);
+        else
+            QMessageBox::warning(this, QString::fromUtf8("모니터 크기"), text);
+    };
+    if (!typed) {
+        refuse(QString::fromUtf8("모니터 크기를 inch 단위의 숫자로 입력하십시오 (예: 15.6)."));
         return;
+    }
+    const double inches = *typed;
     const QSize pixels = ScreenDevicePixels(TargetScreen());
+    // 156 for 15.6, or the diagonal of another monitor: the density would be far off.
+    const double ppi = DiagonalPixelsPerInch(inches, pixels);
+    if (ppi > 0 && (ppi < MinPlausiblePpi || ppi > MaxPlausiblePpi)) {
+        refuse(QString::fromUtf8("%1 inch는 이 모니터의 해상도 %2 × %3에서 %4 ppi가 되어 "
+                                 "맞지 않습니다. 모니터 크기를 다시 확인하십시오.")
+                   .arg(FormatDiagonalInches(inches))
+                   .arg(pixels.width())
+                   .arg(pixels.height())
+                   .arg(ppi, 0, 'f', 0));
+        return;
+    }
     const double density = FromMonitorDiagonal(inches, pixels.width(), pixels.height());
     if (!(density > 0.0)) {
         qCWarning(lcMonitorSetup) << "no screen resolution to turn" << inches

@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <functional>
+
 class CUbImgButton;
 class QComboBox;
 class QLabel;
@@ -11,8 +13,10 @@ class QLineEdit;
 class QScreen;
 
 // The monitor-size dialog: the user picks the monitor's diagonal from a list of 9 to 40 inches
-// or types it, and the dialog turns it into a density for the monitor it was given (device
-// pixels per millimetre, the same on both axes). It never reads or writes the stored diagonal
+// or types it ("15.6" or "15,6" too), and the dialog turns it into a density for the monitor it
+// was given (device pixels per millimetre, the same on both axes). A typed diagonal that is no
+// number, or that gives that monitor's resolution an implausible density, is refused with a
+// message saying why. It never reads or writes the stored diagonal
 // itself; the caller hands in the stored one with SetMonitorInch and saves the confirmed one.
 //
 // Results: Confirmed (1) with MonitorInch() and PixelPerMilli() set, Cancelled (2) from the
@@ -48,8 +52,8 @@ public:
     QScreen *TargetScreen() const;
 
     // In: the stored diagonal, or less than 1 for none. Out: the confirmed diagonal.
-    void SetMonitorInch(int inches) { m_monitorInch = inches; }
-    int MonitorInch() const { return m_monitorInch; }
+    void SetMonitorInch(double inches) { m_monitorInch = inches; }
+    double MonitorInch() const { return m_monitorInch; }
     // Out: device pixels per millimetre from the confirmed diagonal; 0 until confirmed.
     double PixelPerMilli() const { return m_pixelPerMilli; }
     // True while the diagonal comes from the list, false while it comes from the edit field.
@@ -62,6 +66,8 @@ public:
     void SetSuggestedInch(int inches) { m_suggestedInch = inches; }
 
     void OnOk();
+    // How a refusal is said; a warning box unless replaced (tests).
+    std::function<void(const QString &text)> showMessage;
     void OnByCard() { done(SetByCard); }
 
     CUbImgButton *ListModeButton() const { return m_listModeButton; }
@@ -87,7 +93,7 @@ private:
     void Preselect();
 
     QPointer<QScreen> m_screen; // a monitor can be unplugged while the dialog is open
-    int m_monitorInch = -1;
+    double m_monitorInch = -1;
     int m_suggestedInch = 0;
     double m_pixelPerMilli = 0.0;
     bool m_useList = true;

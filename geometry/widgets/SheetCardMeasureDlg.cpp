@@ -187,7 +187,7 @@ void CSheetCardMeasureDlg::RunMonitorStep()
     m_monitorDialog = nullptr;
     if (!dialog)
         return;
-    const int inches = dialog->MonitorInch();
+    const double inches = dialog->MonitorInch();
     const double density = dialog->PixelPerMilli();
     delete dialog.data();
     // Ended or hidden meanwhile (the owner took the sheet away): the answer is not wanted.

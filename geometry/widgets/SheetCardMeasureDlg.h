@@ -84,8 +84,8 @@ public:
     void Cancel();
 
     // Seams; empty means the default: no stored diagonal (-1), nothing saved, exec().
-    std::function<int()> loadMonitorInch;
-    std::function<void(int)> saveMonitorInch;
+    std::function<double()> loadMonitorInch;
+    std::function<void(double)> saveMonitorInch;
     std::function<int(CMonitorSetupDlg &)> runMonitorDialog;
 
 signals:

@@ -93,6 +93,33 @@ TEST_F(StoredCalibration, MonitorInch)
     EXPECT_EQ(LoadMonitorInch(reg), 27);
     EXPECT_FALSE(SaveMonitorInch(reg, -1));
     EXPECT_EQ(LoadMonitorInch(reg), 27);
+    // A laptop's 15.6 inch keeps its decimal; earlier versions still find 16 where they look.
+    ASSERT_TRUE(SaveMonitorInch(reg, 15.6));
+    EXPECT_DOUBLE_EQ(LoadMonitorInch(reg), 15.6);
+    EXPECT_EQ(reg.ReadDword(QLatin1String(CVmReg::kMonitorInch)), 16u);
+    ASSERT_TRUE(reg.WriteString(QLatin1String(CVmReg::kMonitorDiagonal), QStringLiteral("bad")));
+    EXPECT_EQ(LoadMonitorInch(reg), 16) << "a damaged decimal falls back to the whole inches";
+}
+
+TEST(Calibration, DiagonalsAsTypedAndTheirDensity)
+{
+    struct Row
+    {
+        const char *text;
+        double inches; // 0: refused
+    } rows[]
+        = {{"15.6", 15.6}, {"15,6", 15.6}, {" 24 ", 24}, {"23.8 inch", 23.8}, {"0", 0}, {"-3", 0},
+           {"1,5.6", 0},   {"abc", 0},     {"", 0},      {"inf", 0}};
+    for (const Row &row : rows)
+        EXPECT_EQ(ParseDiagonalInches(QString::fromUtf8(row.text)).value_or(0), row.inches)
+            << row.text;
+    // 1920 x 1080 has a 2202.9-pixel diagonal: 15.6 inch is 141.2 ppi, 156 inch 14.1 ppi.
+    EXPECT_NEAR(DiagonalPixelsPerInch(15.6, QSize(1920, 1080)), 141.21, 0.01);
+    EXPECT_NEAR(DiagonalPixelsPerInch(156, QSize(1920, 1080)), 14.12, 0.01);
+    EXPECT_EQ(DiagonalPixelsPerInch(0, QSize(1920, 1080)), 0);
+    // The density a decimal gives, not the whole inch's: 15.6 and 16 differ by 2.5 %.
+    EXPECT_NEAR(FromMonitorDiagonal(15.6, 1920, 1080) / FromMonitorDiagonal(16, 1920, 1080),
+                16 / 15.6, 1e-12);
 }
 
 TEST(Calibration, FromMonitorDiagonal)

@@ -69,7 +69,7 @@ TEST(MonitorSetupDlg, PreselectsTheStoredTheReportedOrTheDefaultDiagonal)
     struct Row
     {
         const char *name;
-        int stored;
+        double stored;
         int reported;
         const char *listed;
         bool useList;
@@ -79,6 +79,7 @@ TEST(MonitorSetupDlg, PreselectsTheStoredTheReportedOrTheDefaultDiagonal)
     const Row rows[] = {
         {"stored 27 opens on its entry", 27, 0, "27 inch", true, "", false},
         {"stored 55 is beyond the list", 55, 0, "19 inch", false, "55", false},
+        {"a stored decimal is typed", 15.6, 0, "19 inch", false, "15.6", false},
         {"nothing stored gives 19", -1, 0, "19 inch", true, "", false},
         {"nothing stored takes the report", -1, 24, "24 inch", true, "", true},
         {"a stored diagonal beats the report", 27, 24, "27 inch", true, "", false},
@@ -127,25 +128,37 @@ TEST(MonitorSetupDlg, ListsNineToFortyInchesAndFocusChoosesTheMode)
     EXPECT_FALSE(dialog.TypeModeButton()->IsLatched());
 }
 
-TEST(MonitorSetupDlg, OkTakesOnlyAPositiveWholeDiagonal)
+TEST(MonitorSetupDlg, OkTakesOnlyAPlausibleDiagonal)
 {
     struct Row
     {
         const char *name;
-        int stored;
+        double stored;
         const char *typed; // nullptr: leave the edit as it opened
-        int confirmedInch; // 0: OK does nothing
+        double confirmedInch; // 0: refused, with a message
     };
+    // The monitor is 1920 x 1080 (CMakeLists.txt): 40 to 400 pixels per inch are 5.5 to 55 inch.
     const Row rows[] = {
-        {"the list's entry", 27, nullptr, 27},   {"stored 55 kept as typed", 55, nullptr, 55},
-        {"typed beyond the list", 27, "65", 65}, {"typed 0", 27, "0", 0},
-        {"typed negative", 27, "-3", 0},         {"typed letters", 27, "abc", 0},
-        {"typed a fraction", 27, "23.8", 0},
+        {"the list's entry", 27, nullptr, 27},
+        {"stored 55 kept as typed", 55, nullptr, 55},
+        {"a laptop's decimal", 27, "15.6", 15.6},
+        {"a decimal comma", 27, "23,8", 23.8},
+        {"stored with decimals opens typed", 15.6, nullptr, 15.6},
+        {"156 for 15.6", 27, "156", 0},
+        {"a phone's diagonal", 27, "5", 0},
+        {"typed 0", 27, "0", 0},
+        {"typed negative", 27, "-3", 0},
+        {"typed letters", 27, "abc", 0},
+        {"two separators", 27, "1.5.6", 0},
     };
     const QSize pixels = ScreenDevicePixels(Screen());
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         CMonitorSetupDlg dialog(Screen());
+        QStringList messages;
+        dialog.showMessage = [&messages](const QString &text) {
+            messages << text;
+        };
         dialog.SetMonitorInch(row.stored);
         ASSERT_TRUE(ShowAndWait(&dialog));
         if (row.typed)
@@ -154,8 +167,10 @@ TEST(MonitorSetupDlg, OkTakesOnlyAPositiveWholeDiagonal)
         if (row.confirmedInch == 0) {
             EXPECT_TRUE(dialog.isVisible());
             EXPECT_EQ(dialog.PixelPerMilli(), 0.0);
+            EXPECT_EQ(messages.size(), 1) << "never a silent no-op";
             continue;
         }
+        EXPECT_TRUE(messages.isEmpty());
         EXPECT_FALSE(dialog.isVisible());
         EXPECT_EQ(dialog.result(), CMonitorSetupDlg::Confirmed);
         EXPECT_EQ(dialog.MonitorInch(), row.confirmedInch);
@@ -188,7 +203,7 @@ protected:
         sheet.loadMonitorInch = [this] {
             return storedInch;
         };
-        sheet.saveMonitorInch = [this](int inches) {
+        sheet.saveMonitorInch = [this](double inches) {
             savedInch = inches;
         };
         sheet.runMonitorDialog = [this](CMonitorSetupDlg &dialog) {
@@ -211,8 +226,8 @@ protected:
     double Dpr() const { return sheet.devicePixelRatioF(); }
 
     CSheetCardMeasureDlg sheet {nullptr, CSheetCardMeasureDlg::Use::FullScreen, Screen()};
-    int storedInch = -1;
-    int savedInch = 0;
+    double storedInch = -1;
+    double savedInch = 0;
     int monitorSteps = 0;
     std::function<int(CMonitorSetupDlg &)> answer;
 };
