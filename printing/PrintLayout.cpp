@@ -30,6 +30,7 @@ PrintPageGeometry PrintPageGeometry::FromPageLayout(const QPageLayout &layout, d
     const QMarginsF margins = layout.margins(QPageLayout::Millimeter);
     page.paperMm = paper.size();
     page.printableMm = QRectF(0, 0, paper.width(), paper.height()) - margins;
+    page.landscape = layout.orientation() == QPageLayout::Landscape;
     page.dpiX = dpiX;
     page.dpiY = dpiY;
     return page;
@@ -59,7 +60,11 @@ PrintPlacement PrintLayout::Place(const PrintPageGeometry &page, QSize photoPixe
     if (photoPixels.width() <= 0 || photoPixels.height() <= 0)
         return placement;
 
-    placement.realSize = UsesRealSize(realSizeWanted, photoPixelPerMilli);
+    // A true size beyond any paper (a scale typed wrong, or read from a hostile description)
+    // would put the photograph at no finite place: it is fitted like an unmeasured one.
+    placement.realSize = UsesRealSize(realSizeWanted, photoPixelPerMilli)
+        && std::max(photoPixels.width(), photoPixels.height()) / photoPixelPerMilli
+            <= kMaxRealSizeMm;
     if (placement.realSize) {
         placement.scaleX = perMilliX / photoPixelPerMilli;
         placement.scaleY = perMilliY / photoPixelPerMilli;
@@ -78,6 +83,41 @@ PrintPlacement PrintLayout::Place(const PrintPageGeometry &page, QSize photoPixe
         || height > placement.area.height() * (1 + kEdgeTolerance);
     placement.valid = true;
     return placement;
+}
+
+std::vector<PrintPlacement> PrintLayout::PlaceTiled(const PrintPageGeometry &page,
+                                                    QSize photoPixels, double photoPixelPerMilli,
+                                                    bool realSizeWanted)
+{
+    const PrintPlacement whole = Place(page, photoPixels, photoPixelPerMilli, realSizeWanted);
+    if (!whole.valid || !whole.realSize || !whole.clipped)
+        return {whole};
+    const QRectF &area = whole.area;
+    const auto sheets = [](double length, double room) {
+        return std::max(1.0, std::ceil(length / room - kEdgeTolerance));
+    };
+    const double across = sheets(whole.target.width(), area.width());
+    const double down = sheets(whole.target.height(), area.height());
+    if (!(across * down <= kMaxTiles))
+        return {whole};
+    const int columns = int(across);
+    const int rows = int(down);
+    // The photograph's corner on the areas put edge to edge, from the first area's corner.
+    const double left = (columns * area.width() - whole.target.width()) / 2;
+    const double top = (rows * area.height() - whole.target.height()) / 2;
+    std::vector<PrintPlacement> tiles;
+    tiles.reserve(size_t(columns * rows));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            PrintPlacement tile = whole;
+            tile.target.moveTopLeft(QPointF(area.left() + left - column * area.width(),
+                                            area.top() + top - row * area.height()));
+            tile.clipped = false;
+            tile.tile = {column, row, columns, rows};
+            tiles.push_back(tile);
+        }
+    }
+    return tiles;
 }
 
 int PrintLayout::ParseCopies(const QString &text)

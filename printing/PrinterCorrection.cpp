@@ -10,6 +10,8 @@
 namespace {
 
 constexpr const char *kGroup = "PrintCorrection";
+// The factors the last verification bars sent to each printer were printed with.
+constexpr const char *kBarsGroup = "PrintCorrectionBars";
 
 bool InRange(double factor)
 {
@@ -17,24 +19,17 @@ bool InRange(double factor)
         && factor <= PrinterCorrection::kMaxFactor;
 }
 
-QString KeyPath()
+QString KeyPath(const char *group)
 {
-    return CVmReg::ProgramKeyPath() + QLatin1Char('\\') + QLatin1String(kGroup);
+    return CVmReg::ProgramKeyPath() + QLatin1Char('\\') + QLatin1String(group);
 }
 
-} // namespace
-
-bool PrinterCorrection::IsValid() const
-{
-    return InRange(x) && InRange(y);
-}
-
-PrinterCorrection PrinterCorrection::Load(const QString &printerName)
+PrinterCorrection LoadFrom(const char *group, const QString &printerName)
 {
     if (printerName.isEmpty())
         return {};
     CUbRegConfig settings;
-    if (!settings.Open(KeyPath(), false))
+    if (!settings.Open(KeyPath(group), false))
         return {};
     const std::optional<QString> text = settings.ReadString(printerName);
     if (!text)
@@ -50,15 +45,43 @@ PrinterCorrection PrinterCorrection::Load(const QString &printerName)
     return stored;
 }
 
-bool PrinterCorrection::Save(const QString &printerName, const PrinterCorrection &correction)
+bool SaveTo(const char *group, const QString &printerName, const PrinterCorrection &correction)
 {
     if (printerName.isEmpty() || !correction.IsValid())
         return false;
     CUbRegConfig settings;
-    if (!settings.Open(KeyPath(), true))
+    if (!settings.Open(KeyPath(group), true))
         return false;
     return settings.WriteString(printerName,
                                 QString::asprintf("%f %f", correction.x, correction.y));
+}
+
+} // namespace
+
+bool PrinterCorrection::IsValid() const
+{
+    return InRange(x) && InRange(y);
+}
+
+PrinterCorrection PrinterCorrection::Load(const QString &printerName)
+{
+    return LoadFrom(kGroup, printerName);
+}
+
+bool PrinterCorrection::Save(const QString &printerName, const PrinterCorrection &correction)
+{
+    return SaveTo(kGroup, printerName, correction);
+}
+
+PrinterCorrection PrinterCorrection::LoadBarsPrintedWith(const QString &printerName)
+{
+    return LoadFrom(kBarsGroup, printerName);
+}
+
+bool PrinterCorrection::SaveBarsPrintedWith(const QString &printerName,
+                                            const PrinterCorrection &correction)
+{
+    return SaveTo(kBarsGroup, printerName, correction);
 }
 
 PrinterCorrection PrinterCorrection::FromMeasuredBars(const PrinterCorrection &used,

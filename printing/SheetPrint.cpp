@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 const char *const CSheetPrint::kCopiesMessage = "프린트 할 매수를 선택하세요.";
 const char *const CSheetPrint::kMetricsFailed = "DC 생성오류";
@@ -38,6 +39,7 @@ const char *const CSheetPrint::kBarsText = "검증 눈금 인쇄";
 const char *const CSheetPrint::kCorrectionTitle = "보정값 입력";
 const char *const CSheetPrint::kCorrectionRefused
     = "측정한 길이가 90 mm에서 110 mm 사이가 아니어서 보정값을 저장하지 않았습니다.";
+const char *const CSheetPrint::kTilesText = "여러 장에 나눠 인쇄";
 const char *const CSheetPrint::kTooLargeQuestion
     = "다음 이미지는 실제 크기가 인쇄 영역보다 커서 가장자리가 잘립니다. 그래도 인쇄할까요?";
 
@@ -62,6 +64,8 @@ constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 constexpr int kRealSizeEntry = 0;
 constexpr int kAllPhotosEntry = 1;
 constexpr int kLandscapeEntry = 1;
+// Beside the tiling check box: across, down and in all.
+constexpr const char *kSheetCountText = "%1 × %2 = %3장";
 
 // Decoding every photograph of a product takes a while; the cursor says so.
 class WaitCursor
@@ -149,8 +153,9 @@ CSheetPrint::CSheetPrint(const CProduct &product, QWidget *parent)
         };
         QDoubleSpinBox *across = length();
         QDoubleSpinBox *down = length();
-        form->addRow(QString::fromUtf8("가로 막대 (X)"), across);
-        form->addRow(QString::fromUtf8("세로 막대 (Y)"), down);
+        // The bars' own labels: (X) runs along the paper's short edge, (Y) along its long edge.
+        form->addRow(QString::fromUtf8("100 mm (X) 막대"), across);
+        form->addRow(QString::fromUtf8("100 mm (Y) 막대"), down);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         form->addRow(buttons);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -200,6 +205,10 @@ bool CSheetPrint::OnInitDialog()
     m_correction->setObjectName(QStringLiteral("button%1").arg(kCorrectionId));
     m_correction->setGeometry(kPreviewInset + 115, kEndButtonTop, 90, kControlHeight);
     m_correction->setFocusPolicy(Qt::NoFocus);
+    m_tiles = new QCheckBox(QString::fromUtf8(kTilesText), this);
+    m_tiles->setObjectName(QStringLiteral("check%1").arg(kTilesId));
+    m_tiles->setGeometry(kPreviewInset + 220, kEndButtonTop, 150, kControlHeight);
+    m_tiles->setStyleSheet(QStringLiteral("color: white"));
     CUbImgButton *print = MakeButton(kPrintId, 285, 0, kEndButtonTop);
     CUbImgButton *close = MakeButton(kCloseId, 284, 0, kEndButtonTop);
 
@@ -209,6 +218,7 @@ bool CSheetPrint::OnInitDialog()
     connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] { ReadPrinterMetrics(); });
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { update(); });
     connect(m_bars, &QCheckBox::toggled, this, [this] { update(); });
+    connect(m_tiles, &QCheckBox::toggled, this, [this] { update(); });
     connect(m_correction, &QPushButton::clicked, this, &CSheetPrint::OnCorrection);
 
     LoadPreviewImage(m_product.currentPhoto);
@@ -381,8 +391,10 @@ void CSheetPrint::OnCorrection()
     double down = PrinterCorrection::kBarMm;
     if (!askMeasuredBars(this, across, down))
         return;
-    const PrinterCorrection corrected
-        = PrinterCorrection::FromMeasuredBars(SelectedCorrection(), across, down);
+    // The bars measured were printed with the factors of their own job, whatever was stored
+    // since (a length typed again for the same printout must not compound).
+    const PrinterCorrection corrected = PrinterCorrection::FromMeasuredBars(
+        PrinterCorrection::LoadBarsPrintedWith(printer), across, down);
     if (!corrected.IsValid()) {
         Message(kCorrectionRefused);
         return;
@@ -399,8 +411,8 @@ void CSheetPrint::OnClose()
 
 void CSheetPrint::OnPrint()
 {
-    if (m_previewPixels.isEmpty())
-        return;
+    // The preview photograph is not asked for: the job's photographs are each tried below, and
+    // one that cannot be loaded (the current one too) is named to the user.
     const int copies = PrintLayout::ParseCopies(m_copies->text());
     if (copies == 0) {
         Message(kCopiesMessage);
@@ -446,8 +458,9 @@ void CSheetPrint::OnPrint()
             notLoaded.append(PhotoName(page.photoIndex));
             continue;
         }
-        const PrintPlacement placement = PrintLayout::Place(
-            geometry, photo.size(), PhotoScale(page.photoIndex), page.realSize);
+        // Tiled, only a photograph beyond the sheet limit is still cut.
+        const PrintPlacement placement
+            = Sheets(geometry, photo.size(), PhotoScale(page.photoIndex), page.realSize).front();
         if (!placement.valid) {
             busy.reset();
             Message(PrintJob::kDibFailed);
@@ -465,7 +478,7 @@ void CSheetPrint::OnPrint()
     for (const PlannedPage &page : plan.pages) {
         if (usable[page.photoIndex])
             pages.push_back({m_product.PhotoAt(page.photoIndex)->workingPath,
-                             PhotoScale(page.photoIndex), page.realSize});
+                             PhotoScale(page.photoIndex), page.realSize, TilesWanted()});
     }
     if (pages.empty())
         return;
@@ -510,17 +523,22 @@ void CSheetPrint::OnPrint()
             showMessage(this, outcome.message);
         return;
     }
+    if (!intoPdf && m_bars->isChecked()
+        && !PrinterCorrection::SaveBarsPrintedWith(m_printers->SelectedPrinter(), correction))
+        qCWarning(lcPrinting) << "the bars' factors of" << m_printers->SelectedPrinter()
+                              << "could not be stored";
     if (partial) {
         // A temporary file is private to its owner; the document gets what the file it replaces
-        // had, or what a new document usually has.
-        const QFileDevice::Permissions permissions = QFileInfo::exists(pdfTarget)
-            ? QFile::permissions(pdfTarget)
-            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                | QFileDevice::ReadOther;
-        QFile::setPermissions(partial->fileName(), permissions);
-        if (std::rename(QFile::encodeName(partial->fileName()).constData(),
-                        QFile::encodeName(pdfTarget).constData())
-            != 0) {
+        // had, or what a new file of this user gets (the user's file creation mask applied).
+        const QByteArray partialName = QFile::encodeName(partial->fileName());
+        if (QFileInfo::exists(pdfTarget)) {
+            QFile::setPermissions(partial->fileName(), QFile::permissions(pdfTarget));
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            ::chmod(partialName.constData(), 0666 & ~mask);
+        }
+        if (std::rename(partialName.constData(), QFile::encodeName(pdfTarget).constData()) != 0) {
             qCWarning(lcPrinting) << "cannot put the PDF file at" << pdfTarget;
             Message(PrintJob::kJobFailed);
             return;
@@ -529,31 +547,57 @@ void CSheetPrint::OnPrint()
     }
 }
 
-PrintPlacement CSheetPrint::PreviewPlacement() const
+bool CSheetPrint::TilesWanted() const
 {
-    return PrintLayout::Place(m_geometry, m_previewPixels, PhotoScale(m_previewIndex),
-                              RealSizeWanted());
+    return m_tiles->isChecked();
+}
+
+std::vector<PrintPlacement> CSheetPrint::Sheets(const PrintPageGeometry &geometry,
+                                                QSize photoPixels, double photoPixelPerMilli,
+                                                bool realSize) const
+{
+    if (TilesWanted())
+        return PrintLayout::PlaceTiled(geometry, photoPixels, photoPixelPerMilli, realSize);
+    return {PrintLayout::Place(geometry, photoPixels, photoPixelPerMilli, realSize)};
+}
+
+std::vector<PrintPlacement> CSheetPrint::PreviewSheets() const
+{
+    return Sheets(m_geometry, m_previewPixels, PhotoScale(m_previewIndex), RealSizeWanted());
+}
+
+QRect CSheetPrint::PreviewSheetRect(const PrintTile &tile) const
+{
+    const QSizeF paper = m_geometry.paperMm;
+    if (!(m_geometry.dpiX > 0) || !(m_geometry.dpiY > 0) || !(paper.width() > 0)
+        || !(paper.height() > 0) || tile.columns < 1 || tile.rows < 1)
+        return QRect();
+    const QRect area = rect().adjusted(kPreviewInset, kPreviewTop, -kPreviewInset, -kPreviewInset);
+    const int gapsX = (tile.columns - 1) * kSheetGap;
+    const int gapsY = (tile.rows - 1) * kSheetGap;
+    if (area.width() - gapsX <= 0 || area.height() - gapsY <= 0)
+        return QRect();
+    const double scale = std::min((area.width() - gapsX) / (tile.columns * paper.width()),
+                                  (area.height() - gapsY) / (tile.rows * paper.height()));
+    const int width = static_cast<int>(paper.width() * scale);
+    const int height = static_cast<int>(paper.height() * scale);
+    if (width <= 0 || height <= 0)
+        return QRect();
+    const int gridWidth = tile.columns * width + gapsX;
+    const int gridHeight = tile.rows * height + gapsY;
+    return QRect(area.left() + (area.width() - gridWidth) / 2 + tile.column * (width + kSheetGap),
+                 area.top() + (area.height() - gridHeight) / 2 + tile.row * (height + kSheetGap),
+                 width, height);
 }
 
 QRect CSheetPrint::PreviewPaperRect() const
 {
-    const QSizeF paper = m_geometry.paperMm;
-    if (!(m_geometry.dpiX > 0) || !(m_geometry.dpiY > 0) || !(paper.width() > 0)
-        || !(paper.height() > 0))
-        return QRect();
-    const QRect area = rect().adjusted(kPreviewInset, kPreviewTop, -kPreviewInset, -kPreviewInset);
-    if (area.width() <= 0 || area.height() <= 0)
-        return QRect();
-    const double scale = std::min(area.width() / paper.width(), area.height() / paper.height());
-    const int width = static_cast<int>(paper.width() * scale);
-    const int height = static_cast<int>(paper.height() * scale);
-    return QRect(area.left() + (area.width() - width) / 2,
-                 area.top() + (area.height() - height) / 2, width, height);
+    return PreviewSheetRect(PreviewSheets().front().tile);
 }
 
 QRectF CSheetPrint::ToPreview(const QRectF &printerPixels, const PrintPlacement &placement) const
 {
-    const QRect paper = PreviewPaperRect();
+    const QRect paper = PreviewSheetRect(placement.tile);
     const double fx = paper.width() / placement.paper.width();
     const double fy = paper.height() / placement.paper.height();
     return QRectF(paper.left() + printerPixels.x() * fx, paper.top() + printerPixels.y() * fy,
@@ -562,18 +606,19 @@ QRectF CSheetPrint::ToPreview(const QRectF &printerPixels, const PrintPlacement 
 
 QRectF CSheetPrint::PreviewPhotoRect() const
 {
-    const PrintPlacement placement = PreviewPlacement();
-    if (PreviewPaperRect().isEmpty() || !placement.valid || m_preview.isNull())
+    const PrintPlacement placement = PreviewSheets().front();
+    if (PreviewSheetRect(placement.tile).isEmpty() || !placement.valid || m_preview.isNull())
         return QRectF();
     return ToPreview(placement.target, placement);
 }
 
 QRectF CSheetPrint::PreviewClipRect() const
 {
-    const PrintPlacement placement = PreviewPlacement();
-    if (PreviewPaperRect().isEmpty() || !placement.valid || m_preview.isNull())
+    const PrintPlacement placement = PreviewSheets().front();
+    const QRect paper = PreviewSheetRect(placement.tile);
+    if (paper.isEmpty() || !placement.valid || m_preview.isNull())
         return QRectF();
-    return ToPreview(placement.area, placement) & QRectF(PreviewPaperRect());
+    return ToPreview(placement.area, placement) & QRectF(paper);
 }
 
 void CSheetPrint::Draw(QPainter &painter)
@@ -590,25 +635,39 @@ void CSheetPrint::Draw(QPainter &painter)
 
 void CSheetPrint::DrawPreview(QPainter &painter)
 {
-    const QRect paper = PreviewPaperRect();
-    if (paper.isEmpty())
-        return;
-    painter.fillRect(paper, Qt::white);
-    const QRectF photo = PreviewPhotoRect();
-    if (photo.isEmpty())
-        return;
-    // Only what will be on paper: the part inside the printable area less its margin.
-    painter.save();
-    painter.setClipRect(PreviewClipRect(), Qt::IntersectClip);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(photo, m_preview);
-    painter.restore();
-    if (m_bars->isChecked()) {
-        const PrintPlacement placement = PreviewPlacement();
-        const auto [across, down] = PrintJob::VerificationBars(placement);
-        if (!across.isEmpty()) {
-            painter.fillRect(ToPreview(across, placement), Qt::black);
-            painter.fillRect(ToPreview(down, placement), Qt::black);
+    const std::vector<PrintPlacement> sheets = PreviewSheets();
+    const PrintTile &tiles = sheets.front().tile;
+    if (tiles.Count() > 1) {
+        // How many sheets the photograph takes, beside the check box that asked for them.
+        painter.setPen(Qt::white);
+        painter.drawText(
+            QRect(m_tiles->geometry().right() + 10, kEndButtonTop, 200, kControlHeight),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QString::fromUtf8(kSheetCountText)
+                .arg(tiles.columns)
+                .arg(tiles.rows)
+                .arg(tiles.Count()));
+    }
+    for (const PrintPlacement &placement : sheets) {
+        const QRect paper = PreviewSheetRect(placement.tile);
+        if (paper.isEmpty())
+            return;
+        painter.fillRect(paper, Qt::white);
+        if (!placement.valid || m_preview.isNull())
+            continue;
+        // Only what will be on paper: the part inside the printable area less its margin.
+        painter.save();
+        painter.setClipRect(ToPreview(placement.area, placement) & QRectF(paper),
+                            Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(ToPreview(placement.target, placement), m_preview);
+        painter.restore();
+        if (m_bars->isChecked()) {
+            const auto [across, down] = PrintJob::VerificationBars(placement);
+            if (!across.isEmpty()) {
+                painter.fillRect(ToPreview(across, placement), Qt::black);
+                painter.fillRect(ToPreview(down, placement), Qt::black);
+            }
         }
     }
 }

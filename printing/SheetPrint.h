@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CPrinterComboBox;
 class CProduct;
@@ -51,11 +52,15 @@ public:
     // Beyond the template: the verification bars and the correction typed from them.
     static constexpr int kBarsId = 1201;
     static constexpr int kCorrectionId = 1202;
+    // A real-size photograph larger than the area goes over several sheets.
+    static constexpr int kTilesId = 1203;
     static constexpr int kHeaderTile = 160;
     static constexpr int kHeaderHeight = 37;
     // The preview area is the panel less these on each side.
     static constexpr int kPreviewInset = 30;
     static constexpr int kPreviewTop = 66;
+    // Between the sheets of a tiled photograph in the preview.
+    static constexpr int kSheetGap = 8;
 
     static const char *const kCopiesMessage; // copies missing or outside 1 ... 999
     static const char *const kMetricsFailed; // the selected printer cannot be read
@@ -64,6 +69,7 @@ public:
     static const char *const kBarsText; // the verification bars' check box
     static const char *const kCorrectionTitle; // its button and dialog
     static const char *const kCorrectionRefused; // measured lengths out of range
+    static const char *const kTilesText; // the tiling check box
 
     // The product outlives the panel (the main window owns both); the panel only reads it.
     explicit CSheetPrint(const CProduct &product, QWidget *parent = nullptr);
@@ -89,14 +95,19 @@ public:
     QComboBox *ModeList() const { return m_mode; }
     QCheckBox *BarsCheck() const { return m_bars; }
     QPushButton *CorrectionButton() const { return m_correction; }
+    QCheckBox *TilesCheck() const { return m_tiles; }
     CUbImgButton *Button(int id) const;
     int PreviewIndex() const { return m_previewIndex; }
     QSize PreviewPhotoSize() const { return m_previewPixels; }
     // The selected printer's page as the preview and the print see it; zero resolution while
     // no printer could be read.
     const PrintPageGeometry &PageGeometry() const { return m_geometry; }
-    // Where the preview draws the paper and the photograph's visible part, in panel pixels;
-    // empty when nothing is drawn.
+    // The sheets the preview photograph prints on: one, or its tiles row by row.
+    std::vector<PrintPlacement> PreviewSheets() const;
+    // Where the preview draws the paper of a sheet (tiles side by side, kSheetGap apart), and
+    // the photograph and its visible part on the first sheet, in panel pixels; empty when
+    // nothing is drawn.
+    QRect PreviewSheetRect(const PrintTile &tile) const;
     QRect PreviewPaperRect() const;
     QRectF PreviewPhotoRect() const;
     QRectF PreviewClipRect() const;
@@ -111,8 +122,8 @@ public:
     // The printer's paper and orientation dialog on `printer`; true on OK with the choice in
     // the printer. Default: the page setup dialog.
     std::function<bool(QWidget *panel, QPrinter &printer)> runPageSetup;
-    // The lengths in millimetres the user measured of the 100 mm bars, across and down; true on
-    // OK. Default: a small dialog.
+    // The lengths in millimetres the user measured of the 100 mm bars labelled (X) and (Y)
+    // (along the paper's short and long edge); true on OK. Default: a small dialog.
     std::function<bool(QWidget *panel, double &acrossMm, double &downMm)> askMeasuredBars;
     // Called with the printer just before the job starts (tests set a resolution or look at
     // the copies). Default: nothing.
@@ -137,7 +148,10 @@ private:
     bool RealSizeWanted() const;
     double PhotoScale(int index) const;
     QString PhotoName(int index) const;
-    PrintPlacement PreviewPlacement() const;
+    bool TilesWanted() const;
+    // The sheets of a photograph of that size and scale as this panel prints it.
+    std::vector<PrintPlacement> Sheets(const PrintPageGeometry &geometry, QSize photoPixels,
+                                       double photoPixelPerMilli, bool realSize) const;
     QRectF ToPreview(const QRectF &printerPixels, const PrintPlacement &placement) const;
     void Message(const char *text, const QStringList &names = {});
     void DrawPreview(QPainter &painter);
@@ -150,6 +164,7 @@ private:
     QComboBox *m_mode = nullptr;
     QCheckBox *m_bars = nullptr;
     QPushButton *m_correction = nullptr;
+    QCheckBox *m_tiles = nullptr;
     QImage m_headerTile;
     QList<QImage> m_labels;
     // The preview photograph reduced for the screen, and the photograph's own size in pixels.

@@ -1,15 +1,18 @@
 // Printing through a CUPS queue of a private scheduler on 127.0.0.1: the queue is listed, the job
 // arrives as one document whose page holds the photograph at its true size, the printer makes
-// the copies itself, and the job asks CUPS not to scale the page. The queue writes what it
+// the copies itself, the job asks CUPS not to scale the page, and verification bars remember
+// the factors they were printed with. The queue writes what it
 // receives into a file, unchanged, so the test measures exactly what a printer would get.
 //
 // Needs the scheduler (cups-daemon, cups-client); skipped, saying why, where it cannot run.
 #include "PrinterComboBox.h"
+#include "PrinterCorrection.h"
 #include "Product.h"
 #include "SheetPrint.h"
 #include "UbImgButton.h"
 #include "helper_PdfProbe.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -229,6 +232,19 @@ TEST_F(CupsQueue, ARealSizeJobReachesTheQueueUnscaledWithItsCopies)
     const QStringList options = job[2].split(QLatin1Char(' '));
     EXPECT_TRUE(options.contains(QStringLiteral("print-scaling=none"))) << job[2].toStdString();
     EXPECT_TRUE(options.contains(QStringLiteral("nofit-to-page"))) << job[2].toStdString();
+
+    // Bars sent to a printer remember the factors they were printed with, which the lengths
+    // measured of them build on.
+    ASSERT_TRUE(PrinterCorrection::Save(kQueue, {1.02, 0.98}));
+    sheet.PrinterList()->setCurrentIndex(-1);
+    sheet.PrinterList()->setCurrentIndex(queue);
+    sheet.BarsCheck()->setChecked(true);
+    sheet.CopiesEdit()->setText(QStringLiteral("1"));
+    sheet.OnPrint();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const PrinterCorrection used = PrinterCorrection::LoadBarsPrintedWith(kQueue);
+    EXPECT_DOUBLE_EQ(used.x, 1.02);
+    EXPECT_DOUBLE_EQ(used.y, 0.98);
 }
 
 } // namespace

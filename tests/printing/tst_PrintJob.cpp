@@ -159,17 +159,23 @@ TEST(PrintJob, APhotographThatCannotBeLoadedStopsTheJobAndSaysSo)
     EXPECT_EQ(outcome.message, QString::fromUtf8(PrintJob::kAllocFailed));
 }
 
-// The bars in the margins measure 100 mm with the printer's own resolution, and 101 mm across
-// on a printer corrected by 1 %.
+// The bars in the margins measure 100 mm with the printer's own resolution, and 101 mm along
+// the paper's short edge on a printer corrected by 1 % there. The factors belong to the paper:
+// in landscape that edge runs down the page.
 TEST(PrintJob, VerificationBarsInTheMargins)
 {
     struct Row
     {
         const char *name;
+        QPageLayout::Orientation orientation;
         PrinterCorrection correction;
         double acrossMm;
         double downMm;
-    } rows[] = {{"uncorrected", {1, 1}, 100, 100}, {"corrected", {1.01, 0.99}, 101, 99}};
+    } rows[] = {
+        {"uncorrected", QPageLayout::Portrait, {1, 1}, 100, 100},
+        {"corrected", QPageLayout::Portrait, {1.01, 0.99}, 101, 99},
+        {"corrected, landscape", QPageLayout::Landscape, {1.01, 0.99}, 99, 101},
+    };
     for (const Row &row : rows) {
         QTemporaryDir folder;
         const QString photo = folder.filePath(QStringLiteral("photo.png"));
@@ -179,26 +185,81 @@ TEST(PrintJob, VerificationBarsInTheMargins)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setResolution(kDpi);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                          QMarginsF(), QPageLayout::Millimeter));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), row.orientation, QMarginsF(),
+                                          QPageLayout::Millimeter));
         PrintJob job(printer);
         job.SetCorrection(row.correction);
         job.SetVerificationBars(true);
         ASSERT_TRUE(job.Print({{photo, 10, true}}).ok) << row.name;
 
         // Where the bars should be: below and left of the area (10 mm in from the paper's edges).
-        const double x = kPixelsPerMm * row.correction.x;
-        const double y = kPixelsPerMm * row.correction.y;
-        const QRectF across(10 * x, 291.5 * y, 190 * x, 1 * y);
-        const QRectF down(4.5 * x, 187 * y, 1 * x, 100 * y);
-        const QRectF acrossBar = FineDarkBox(
-            pdf, 1, kDpi, QRectF(across.left(), across.top(), 100 * x, across.height()), 2 * kDpi);
+        const bool landscape = row.orientation == QPageLayout::Landscape;
+        const double height = landscape ? 210 : 297;
+        const double x = kPixelsPerMm * row.acrossMm / 100;
+        const double y = kPixelsPerMm * row.downMm / 100;
+        const QRectF across(10 * x, (height - 5.5) * y, 100 * x, 1 * y);
+        const QRectF down(4.5 * x, (height - 110) * y, 1 * x, 100 * y);
+        const QRectF acrossBar = FineDarkBox(pdf, 1, kDpi, across, 2 * kDpi);
         EXPECT_NEAR(acrossBar.width(), row.acrossMm * kPixelsPerMm, 1.0) << row.name;
         EXPECT_NEAR(acrossBar.left(), across.left(), 1.0) << row.name;
         const QRectF downBar = FineDarkBox(pdf, 1, kDpi, down, 2 * kDpi);
         EXPECT_NEAR(downBar.height(), row.downMm * kPixelsPerMm, 1.0) << row.name;
-        EXPECT_NEAR(downBar.bottom(), 287 * y, 1.0) << row.name;
+        EXPECT_NEAR(downBar.bottom(), (height - 10) * y, 1.0) << row.name;
     }
+}
+
+// 500 x 300 mm on A4 in portrait: 3 x 2 sheets, row by row, whose areas (190 x 277 mm, 10 mm
+// in from the paper's edges) put edge to edge hold the photograph centred, 35 mm in from the
+// left of the first column and 127 mm down the first row.
+TEST(PrintJob, ATiledPhotographGoesOverSheetsThatAddUpToItsTrueSize)
+{
+    QTemporaryDir folder;
+    const QString photo = folder.filePath(QStringLiteral("photo.png"));
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+    ASSERT_TRUE(WriteDarkPhoto(photo, QSize(5000, 3000)));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setResolution(kDpi);
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
+                                      QPageLayout::Millimeter));
+    PrintJob job(printer);
+    PrintJob::Page page {photo, 10, true};
+    page.tiled = true;
+    const PrintJob::Outcome outcome = job.Print({page});
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    EXPECT_EQ(outcome.pagesPrinted, 6);
+    ASSERT_EQ(PdfPageCount(pdf), 6);
+
+    // Where the photograph shows on each sheet, in millimetres from the paper's corner.
+    const QRectF visible[] = {
+        QRectF(45, 137, 155, 150), QRectF(10, 137, 190, 150), QRectF(10, 137, 155, 150),
+        QRectF(45, 10, 155, 150),  QRectF(10, 10, 190, 150),  QRectF(10, 10, 155, 150),
+    };
+    double acrossMm = 0;
+    double downMm = 0;
+    for (int sheet = 0; sheet < 6; ++sheet) {
+        const QRectF &mm = visible[sheet];
+        const QRectF expected(mm.x() * kPixelsPerMm, mm.y() * kPixelsPerMm,
+                              mm.width() * kPixelsPerMm, mm.height() * kPixelsPerMm);
+        const QRectF fine = FineDarkBox(pdf, sheet + 1, kDpi, expected, 2 * kDpi);
+        ASSERT_FALSE(fine.isEmpty()) << "sheet " << sheet + 1;
+        EXPECT_NEAR(fine.left(), expected.left(), 1.0) << "sheet " << sheet + 1;
+        EXPECT_NEAR(fine.top(), expected.top(), 1.0) << "sheet " << sheet + 1;
+        EXPECT_NEAR(fine.right(), expected.right(), 1.0) << "sheet " << sheet + 1;
+        EXPECT_NEAR(fine.bottom(), expected.bottom(), 1.0) << "sheet " << sheet + 1;
+        if (sheet < 3)
+            acrossMm += fine.width() / kPixelsPerMm;
+        if (sheet % 3 == 0)
+            downMm += fine.height() / kPixelsPerMm;
+    }
+    // Cut out and put edge to edge, the parts make the photograph's 500 x 300 mm.
+    EXPECT_NEAR(acrossMm, 500, 0.2);
+    EXPECT_NEAR(downMm, 300, 0.2);
+    std::cout << "[ measured ] tiled 500 x 300 mm: " << acrossMm << " x " << downMm
+              << " mm over 3 x 2 A4 sheets\n";
+    EXPECT_EQ(PrintJob::TileLabel(PrintTile {1, 0, 3, 2}), QStringLiteral("1-2 (2/6)"));
+    EXPECT_EQ(PrintJob::TileLabel(PrintTile {2, 1, 3, 2}), QStringLiteral("2-3 (6/6)"));
 }
 
 TEST(PrintJob, NoPageSendsNoDocument)

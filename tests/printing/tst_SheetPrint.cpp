@@ -2,6 +2,7 @@
 // printed into PDF files through the "PDF 파일" entry, with the messages and questions answered
 // by the test.
 #include "PrintJob.h"
+#include "PrintLayout.h"
 #include "PrinterComboBox.h"
 #include "PrinterCorrection.h"
 #include "Product.h"
@@ -9,6 +10,7 @@
 #include "UbImgButton.h"
 #include "helper_PdfProbe.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,8 +22,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +41,43 @@ void Click(QWidget *widget)
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
+
+// A photograph of noise, which no PDF compression makes small.
+bool WriteNoisyPhoto(const QString &path, QSize size)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    std::mt19937 random(24);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    return photo.save(path, "PNG");
+}
+
+// Files this process writes stop growing at `bytes`, as on a full disk; undone when it ends.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        const rlimit limit {bytes, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 class PrintSheet : public ::testing::Test
 {
@@ -311,6 +354,115 @@ TEST_F(PrintSheet, ARealSizePhotographLargerThanTheAreaIsAskedAboutFirst)
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 }
 
+// The panel's preview photograph is only the current one: printing every photograph does not
+// need it, and the one that cannot be loaded is named like any other.
+TEST_F(PrintSheet, AllPhotographsPrintWhenTheCurrentOneCannotBeLoaded)
+{
+    AddPhoto(QSize(300, 200), 0, false);
+    AddPhoto(QSize(300, 200), 0);
+    Open();
+    EXPECT_TRUE(sheet->PreviewPhotoSize().isEmpty());
+    sheet->RangeList()->setCurrentIndex(1);
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(Utf8(CSheetPrint::kNotLoadedMessage)));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("1. photo1.jpg")));
+    EXPECT_EQ(fileQuestions, 1);
+    EXPECT_EQ(PdfPageCount(pdfPath), 1);
+}
+
+// A document cut short by a full disk (here a file size limit) is not taken for printed: the
+// user hears so, and the file of that name keeps what it had.
+TEST_F(PrintSheet, ADocumentThatCannotBeWrittenWholeReplacesNothing)
+{
+    AddPhoto(QSize(400, 300), 10);
+    Open();
+    ASSERT_TRUE(WriteNoisyPhoto(product.PhotoAt(0)->workingPath, QSize(1000, 800)));
+    QFile old(pdfPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    {
+        const FileSizeLimit full(64 * 1024);
+        Click(sheet->Button(CSheetPrint::kPrintId));
+    }
+    EXPECT_EQ(messages, QStringList {Utf8(PrintJob::kFileIncomplete)});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(
+        QDir(folder.path()).entryList({QStringLiteral(".vmprint-*")}, QDir::Hidden | QDir::Files),
+        QStringList());
+
+    // With room, the same job replaces it.
+    messages.clear();
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(PdfPageCount(pdfPath), 1);
+}
+
+// A new PDF file is as private as the user keeps new files.
+TEST_F(PrintSheet, ANewPdfFileGetsTheUsersFileCreationMask)
+{
+    AddPhoto(QSize(300, 200), 0);
+    Open();
+    const struct
+    {
+        mode_t mask;
+        QFileDevice::Permissions permissions;
+    } rows[] = {
+        {077, QFileDevice::ReadUser | QFileDevice::WriteUser},
+        {022,
+         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup
+             | QFileDevice::ReadOther},
+    };
+    for (const auto &row : rows) {
+        QFile::remove(pdfPath);
+        const mode_t before = ::umask(row.mask);
+        Click(sheet->Button(CSheetPrint::kPrintId));
+        ::umask(before);
+        ASSERT_EQ(PdfPageCount(pdfPath), 1) << row.mask;
+        EXPECT_EQ(QFile::permissions(pdfPath) & 0x0777, row.permissions) << row.mask;
+    }
+}
+
+// 500 x 300 mm on A4 in portrait: asked for, the photograph goes over 3 x 2 sheets, which the
+// preview lays out as they join, and nothing is cut, so nothing is asked.
+TEST_F(PrintSheet, ALargePhotographPrintsOverSeveralSheetsWhenAsked)
+{
+    AddPhoto(QSize(5000, 3000), 10);
+    Open();
+    EXPECT_EQ(sheet->PreviewSheets().size(), 1u);
+    EXPECT_TRUE(sheet->PreviewSheets().front().clipped);
+
+    sheet->TilesCheck()->setChecked(true);
+    const std::vector<PrintPlacement> sheets = sheet->PreviewSheets();
+    ASSERT_EQ(sheets.size(), 6u);
+    const QRect area = sheet->rect().adjusted(30, 66, -30, -30);
+    QRect all;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const QRect paper = sheet->PreviewSheetRect(sheets[i].tile);
+        ASSERT_FALSE(paper.isEmpty()) << i;
+        EXPECT_TRUE(area.contains(paper)) << i;
+        EXPECT_NEAR(double(paper.width()) / paper.height(), 210.0 / 297, 0.01) << i;
+        const QRect first = sheet->PreviewSheetRect(PrintTile {0, 0, 3, 2});
+        EXPECT_EQ(paper.left(), first.left() + sheets[i].tile.column * (first.width() + 8)) << i;
+        EXPECT_EQ(paper.top(), first.top() + sheets[i].tile.row * (first.height() + 8)) << i;
+        all |= paper;
+    }
+    EXPECT_LE(std::abs(all.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(all.center().y() - area.center().y()), 1);
+    EXPECT_EQ(sheet->PreviewPaperRect(), sheet->PreviewSheetRect(PrintTile {0, 0, 3, 2}));
+
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(PdfPageCount(pdfPath), 6);
+
+    // Fitted is one sheet whatever the box says.
+    sheet->ModeList()->setCurrentIndex(1);
+    EXPECT_EQ(sheet->PreviewSheets().size(), 1u);
+}
+
 TEST_F(PrintSheet, PropertiesChoicesAreKeptAndShownInThePreview)
 {
     AddPhoto(QSize(2000, 1500), 10);
@@ -419,12 +571,26 @@ TEST_F(PrintSheet, MeasuredBarsCorrectThatPrinterOnly)
     EXPECT_NEAR(stored.y, 100 / 100.5, 1e-6);
     EXPECT_EQ(PrinterCorrection::Load(QStringLiteral("vm-queue-b")).x, 1);
 
+    // Typed again for the same printout (a slip mended), the lengths give their own factors.
+    across = 100.5;
+    down = 99.5;
+    sheet->OnCorrection();
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 100 / 100.5, 1e-6);
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).y, 100 / 99.5, 1e-6);
+    // Bars printed with factors in use build on those.
+    ASSERT_TRUE(PrinterCorrection::SaveBarsPrintedWith(QStringLiteral("vm-queue-a"), {1.01, 1}));
+    across = 100.5;
+    down = 100;
+    sheet->OnCorrection();
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 1.01 * 100 / 100.5, 1e-6);
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).y, 1, 1e-6);
+
     // A length far from 100 mm is a slip: refused, the stored factors stay.
     across = 50;
     messages.clear();
     sheet->OnCorrection();
     EXPECT_EQ(messages, QStringList {Utf8(CSheetPrint::kCorrectionRefused)});
-    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 100 / 99.5, 1e-6);
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 1.01 * 100 / 100.5, 1e-6);
 }
 
 } // namespace
