@@ -216,7 +216,8 @@ TEST(PrintJob, ATiledPhotographGoesOverSheetsThatAddUpToItsTrueSize)
     QTemporaryDir folder;
     const QString photo = folder.filePath(QStringLiteral("photo.png"));
     const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
-    ASSERT_TRUE(WriteDarkPhoto(photo, QSize(5000, 3000)));
+    // One image pixel a millimetre keeps the pages quick to render.
+    ASSERT_TRUE(WriteDarkPhoto(photo, QSize(500, 300)));
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
@@ -224,7 +225,7 @@ TEST(PrintJob, ATiledPhotographGoesOverSheetsThatAddUpToItsTrueSize)
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(),
                                       QPageLayout::Millimeter));
     PrintJob job(printer);
-    PrintJob::Page page {photo, 10, true};
+    PrintJob::Page page {photo, 1, true};
     page.tiled = true;
     const PrintJob::Outcome outcome = job.Print({page});
     ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
