@@ -9,13 +9,13 @@
 #include <QPrinter>
 
 #include <algorithm>
+#include <map>
 
 const char *const PrintJob::kDocumentName = "VmEditor Print";
 const char *const PrintJob::kPrepareFailed = "프린트를 준비하지 못했습니다.";
 const char *const PrintJob::kAllocFailed = "Global Alloc Error";
 const char *const PrintJob::kDibFailed = "Get DIB Information Failure";
 const char *const PrintJob::kJobFailed = "Printing Job Fail";
-const char *const PrintJob::kFileIncomplete = "PDF 파일을 끝까지 쓰지 못했습니다.";
 
 namespace {
 
@@ -78,11 +78,11 @@ std::pair<QRectF, QRectF> PrintJob::VerificationBars(const PrintPlacement &place
 
 QString PrintJob::TileLabel(const PrintTile &tile)
 {
-    return QStringLiteral("%1-%2 (%3/%4)")
-        .arg(tile.row + 1)
-        .arg(tile.column + 1)
+    return QStringLiteral("%1/%2, row %3 column %4")
         .arg(tile.row * tile.columns + tile.column + 1)
-        .arg(tile.Count());
+        .arg(tile.Count())
+        .arg(tile.row + 1)
+        .arg(tile.column + 1);
 }
 
 void PrintJob::DrawTileMarks(QPainter &painter, const PrintPlacement &placement) const
@@ -111,6 +111,35 @@ void PrintJob::DrawTileMarks(QPainter &painter, const PrintPlacement &placement)
         painter.fillRect(across.normalized(), Qt::black);
         painter.fillRect(down.normalized(), Qt::black);
     }
+    // Where the neighbour's edge lies when the sheets are laid over each other: a tick in the
+    // margin beyond each end of the overlap's inner line.
+    const PrintTile &tile = placement.tile;
+    const auto tickDown = [&](double x) {
+        for (const double y : {area.top() - kMarkGapMm * mmY, area.bottom() + kMarkGapMm * mmY}) {
+            const double outY = y < area.top() ? -1 : 1;
+            painter.fillRect(QRectF(x - kMarkWidthMm * mmX / 2, y, kMarkWidthMm * mmX,
+                                    kMarkLengthMm * mmY * outY)
+                                 .normalized(),
+                             Qt::black);
+        }
+    };
+    const auto tickAcross = [&](double y) {
+        for (const double x : {area.left() - kMarkGapMm * mmX, area.right() + kMarkGapMm * mmX}) {
+            const double outX = x < area.left() ? -1 : 1;
+            painter.fillRect(QRectF(x, y - kMarkWidthMm * mmY / 2, kMarkLengthMm * mmX * outX,
+                                    kMarkWidthMm * mmY)
+                                 .normalized(),
+                             Qt::black);
+        }
+    };
+    if (placement.overlapX > 0 && tile.column > 0)
+        tickDown(area.left() + placement.overlapX);
+    if (placement.overlapX > 0 && tile.column + 1 < tile.columns)
+        tickDown(area.right() - placement.overlapX);
+    if (placement.overlapY > 0 && tile.row > 0)
+        tickAcross(area.top() + placement.overlapY);
+    if (placement.overlapY > 0 && tile.row + 1 < tile.rows)
+        tickAcross(area.bottom() - placement.overlapY);
     QFont font(QStringLiteral("Sans"));
     font.setPixelSize(std::max(1, int(kLabelMm * mmY)));
     painter.setFont(font);
@@ -170,14 +199,20 @@ PrintJob::Outcome PrintJob::Print(const std::vector<Page> &pages)
         return Failure(text, printed);
     };
     int printed = 0;
+    // Each photograph is decoded once for the job: its copies draw the same image, which a PDF
+    // file then holds once.
+    std::map<QString, QImage> decoded;
     for (const Page &page : pages) {
-        const QImage photo = LoadImageCopy(page.path);
+        QImage &photo = decoded[page.path];
+        if (photo.isNull())
+            photo = page.image.isNull() ? LoadImageCopy(page.path) : page.image;
         if (photo.isNull()) {
             qCWarning(lcPrinting) << "cannot load" << page.path << "for printing";
             return stop(kAllocFailed, printed);
         }
         const std::vector<PrintPlacement> sheets = page.tiled
-            ? PrintLayout::PlaceTiled(geometry, photo.size(), page.pixelPerMilli, page.realSize)
+            ? PrintLayout::PlaceTiled(geometry, photo.size(), page.pixelPerMilli, page.realSize,
+                                      page.overlapMm)
             : std::vector<PrintPlacement> {
                 PrintLayout::Place(geometry, photo.size(), page.pixelPerMilli, page.realSize)};
         if (!sheets.front().valid) {
@@ -211,7 +246,7 @@ PrintJob::Outcome PrintJob::Print(const std::vector<Page> &pages)
     const QString file = m_printer.outputFileName();
     if (!file.isEmpty() && !EndsAsPdf(file)) {
         qCWarning(lcPrinting) << "the document could not be written completely into" << file;
-        return Failure(kFileIncomplete, printed);
+        return Failure(kJobFailed, printed);
     }
     return Outcome {true, printed, QString()};
 }

@@ -3,6 +3,7 @@
 #include "PrintLayout.h"
 #include "PrinterCorrection.h"
 
+#include <QImage>
 #include <QRectF>
 #include <QString>
 
@@ -30,16 +31,21 @@ public:
     static const char *const kPrepareFailed; // the printer could not be started
     static const char *const kAllocFailed; // a photograph could not be loaded for its page
     static const char *const kDibFailed; // no room for the photograph on the paper
-    static const char *const kJobFailed; // the printer refused a page or the document
-    static const char *const kFileIncomplete; // the output file could not be written to its end
+    // the printer refused a page or the document, or the output file could not be written whole
+    static const char *const kJobFailed;
 
     struct Page
     {
         QString path; // the photograph's working file
         double pixelPerMilli = 0; // image pixels per millimetre, 0 when not measured
         bool realSize = false;
-        // Larger than the area at its true size: spread over as many sheets as it needs.
+        // Larger than the area at its true size: spread over as many sheets as it needs, each
+        // repeating this much of its neighbours.
         bool tiled = false;
+        double overlapMm = PrintLayout::kDefaultOverlapMm;
+        // The photograph already decoded, if the caller has it; else it is read from `path`
+        // (once a job, whatever the number of pages that show it).
+        QImage image = QImage();
     };
 
     struct Outcome
@@ -68,7 +74,7 @@ public:
     // Sends the pages as one document. Nothing is sent for an empty list.
     Outcome Print(const std::vector<Page> &pages);
 
-    // The label of a tiled sheet ("row-column (sheet/sheets)", from 1), printed in its top margin.
+    // The label of a tiled sheet ("2/6, row 1 column 2", from 1), printed in its top margin.
     static QString TileLabel(const PrintTile &tile);
 
 private:

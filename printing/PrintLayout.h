@@ -23,10 +23,12 @@
 // "area"), centred, either at its true size or fitted; whatever reaches outside the area is cut.
 //
 // Tiled, a photograph larger than the area at its true size is spread over several sheets, each
-// area holding the next part of it with no overlap: the areas, cut out along their edges and put
-// edge to edge, show the whole photograph at its true size, centred on them. On A4 in portrait
-// (a 190 x 277 mm area) a 500 x 300 mm photograph takes 3 x 2 sheets: the areas together are
-// 570 x 554 mm, so the photograph starts 35 mm into the first column and 127 mm into the first row.
+// area repeating the last `overlap` (10 mm unless chosen) of its left and upper neighbour: the
+// areas, cut out and laid over each other by the overlap, show the whole photograph at its true
+// size, centred on them. On a 190 x 277 mm area with 10 mm overlap a 500 x 300 mm photograph
+// takes 3 x 2 sheets, which cover 3 x 180 + 10 = 550 by 2 x 267 + 10 = 544 mm, so the photograph
+// starts 25 mm into the first column and 122 mm into the first row; the second column's area
+// starts 180 mm further along it.
 
 // One printed side: the paper and the part of it the printer can reach, orientation applied.
 struct PrintPageGeometry
@@ -72,6 +74,10 @@ struct PrintPlacement
     double scaleY = 0;
     bool clipped = false; // part of the photograph falls outside the area (and no other sheet)
     PrintTile tile; // one sheet of one unless tiled
+    // Tiled: how much of the area, in printer pixels, each neighbour repeats (0 for one column
+    // or row).
+    double overlapX = 0;
+    double overlapY = 0;
 };
 
 // One page of a job: which photograph (product index) and how.
@@ -100,6 +106,8 @@ public:
     static constexpr double kMaxRealSizeMm = 100000.0;
     // More sheets than this for one photograph are a scale typed wrong, not a poster.
     static constexpr int kMaxTiles = 64;
+    // What neighbouring tiled sheets repeat of each other unless the user chooses otherwise.
+    static constexpr double kDefaultOverlapMm = 10.0;
 
     // Real size needs a scale that is positive and finite; anything else is fitted.
     static bool UsesRealSize(bool realSizeWanted, double photoPixelPerMilli);
@@ -111,10 +119,12 @@ public:
                                 double photoPixelPerMilli, bool realSizeWanted);
 
     // The sheets of one photograph: at its true size and larger than the area, one placement a
-    // sheet, row by row, none of them clipped; otherwise Place's one placement (clipped when it
-    // would need more than kMaxTiles sheets).
+    // sheet, row by row, none of them clipped, neighbours repeating `overlapMm` (negative or not
+    // a number is none, more than half an area is half an area); otherwise Place's one
+    // placement (clipped when it would need more than kMaxTiles sheets).
     static std::vector<PrintPlacement> PlaceTiled(const PrintPageGeometry &page, QSize photoPixels,
-                                                  double photoPixelPerMilli, bool realSizeWanted);
+                                                  double photoPixelPerMilli, bool realSizeWanted,
+                                                  double overlapMm = kDefaultOverlapMm);
 
     // The number of copies typed by the user: 0 for text that is no whole number or lies outside
     // kMinCopies ... kMaxCopies.

@@ -1,5 +1,6 @@
 #include "SheetPrint.h"
 
+#include "CupsJob.h"
 #include "ImageFiles.h"
 #include "PrintJob.h"
 #include "PrintLog.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,7 +22,6 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -41,7 +42,12 @@ const char *const CSheetPrint::kCorrectionRefused
     = "측정한 길이가 90 mm에서 110 mm 사이가 아니어서 보정값을 저장하지 않았습니다.";
 const char *const CSheetPrint::kTilesText = "여러 장에 나눠 인쇄";
 const char *const CSheetPrint::kTooLargeQuestion
-    = "다음 이미지는 실제 크기가 인쇄 영역보다 커서 가장자리가 잘립니다. 그래도 인쇄할까요?";
+    = "다음 이미지는 실제 크기가 인쇄 영역보다 큽니다. 여러 장에 나눠 인쇄할까요, 가장자리를 "
+      "잘라 인쇄할까요, 용지에 맞춰 인쇄할까요?";
+const char *const CSheetPrint::kTileChoice = "나눠 인쇄";
+const char *const CSheetPrint::kClipChoice = "잘라 인쇄";
+const char *const CSheetPrint::kFitChoice = "맞춰 인쇄";
+const char *const CSheetPrint::kOverlapText = "겹침 %1 mm";
 
 namespace {
 
@@ -58,9 +64,6 @@ constexpr int kEndButtonTop = 40;
 constexpr int kEndButtonGap = 5;
 // The preview keeps a reduced copy: a screen never shows more of a photograph than this.
 constexpr int kPreviewMaxSide = 2048;
-// Qt's CUPS engine takes extra job options, as name/value pairs, under this engine key; it is
-// not among the public keys, and other engines ignore it.
-constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 constexpr int kRealSizeEntry = 0;
 constexpr int kAllPhotosEntry = 1;
 constexpr int kLandscapeEntry = 1;
@@ -85,26 +88,21 @@ QStringList Texts(std::initializer_list<const char *> entries)
     return texts;
 }
 
-// Real size means one millimetre of the photograph on one millimetre of paper: a queue that
-// shrinks pages to its printable area would undo it.
-void AskForNoScaling(QPrinter &printer)
+// The job options of a document sent to a printer. Real size means one millimetre of the
+// photograph on one millimetre of paper: a queue that shrinks pages to its printable area would
+// undo it. The pages already have the paper's shape, so no orientation is asked for (a queue
+// would turn them twice).
+QStringList JobOptions(const QPrinter &printer, int copies)
 {
-    QPrintEngine *engine = printer.printEngine();
-    if (printer.outputFormat() != QPrinter::NativeFormat || !engine)
-        return;
-    QStringList options = engine->property(kCupsOptionsKey).toStringList();
-    const auto set = [&options](const QString &name, const QString &value) {
-        for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
-            if (options.at(i) == name) {
-                options[i + 1] = value;
-                return;
-            }
-        }
-        options << name << value;
-    };
-    set(QStringLiteral("print-scaling"), QStringLiteral("none"));
-    set(QStringLiteral("fit-to-page"), QStringLiteral("false"));
-    engine->setProperty(kCupsOptionsKey, options);
+    QStringList options {QStringLiteral("print-scaling"), QStringLiteral("none"),
+                         QStringLiteral("fit-to-page"), QStringLiteral("false")};
+    const QString media = printer.pageLayout().pageSize().key();
+    if (!media.isEmpty())
+        options << QStringLiteral("media") << media;
+    if (copies > 1)
+        options << QStringLiteral("copies") << QString::number(copies) << QStringLiteral("collate")
+                << QStringLiteral("true");
+    return options;
 }
 
 } // namespace
@@ -128,6 +126,22 @@ CSheetPrint::CSheetPrint(const CProduct &product, QWidget *parent)
         return QMessageBox::question(panel, QStringLiteral("VmEditor"), question,
                                      QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
+    };
+    askLargePhoto = [](QWidget *panel, const QString &question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("VmEditor"), question,
+                        QMessageBox::Cancel, panel);
+        const QAbstractButton *tile
+            = box.addButton(QString::fromUtf8(kTileChoice), QMessageBox::AcceptRole);
+        const QAbstractButton *clip
+            = box.addButton(QString::fromUtf8(kClipChoice), QMessageBox::AcceptRole);
+        const QAbstractButton *fit
+            = box.addButton(QString::fromUtf8(kFitChoice), QMessageBox::AcceptRole);
+        box.exec();
+        const QAbstractButton *chosen = box.clickedButton();
+        return chosen == tile ? LargePhotoChoice::Tile
+            : chosen == clip  ? LargePhotoChoice::Clip
+            : chosen == fit   ? LargePhotoChoice::Fit
+                              : LargePhotoChoice::Cancel;
     };
     choosePdfFile = [](QWidget *panel) {
         return QFileDialog::getSaveFileName(panel, QString(), QString(),
@@ -209,6 +223,16 @@ bool CSheetPrint::OnInitDialog()
     m_tiles->setObjectName(QStringLiteral("check%1").arg(kTilesId));
     m_tiles->setGeometry(kPreviewInset + 220, kEndButtonTop, 150, kControlHeight);
     m_tiles->setStyleSheet(QStringLiteral("color: white"));
+    m_overlap = new QDoubleSpinBox(this);
+    m_overlap->setObjectName(QStringLiteral("edit%1").arg(kOverlapId));
+    m_overlap->setRange(0, kMaxOverlapMm);
+    m_overlap->setDecimals(0);
+    m_overlap->setValue(PrintLayout::kDefaultOverlapMm);
+    // "겹침 10 mm": the text around the number comes from one translatable string.
+    const QStringList overlapText = QString::fromUtf8(kOverlapText).split(QStringLiteral("%1"));
+    m_overlap->setPrefix(overlapText.value(0));
+    m_overlap->setSuffix(overlapText.value(1));
+    m_overlap->setGeometry(kPreviewInset + 375, kEndButtonTop, 100, kControlHeight);
     CUbImgButton *print = MakeButton(kPrintId, 285, 0, kEndButtonTop);
     CUbImgButton *close = MakeButton(kCloseId, 284, 0, kEndButtonTop);
 
@@ -219,6 +243,7 @@ bool CSheetPrint::OnInitDialog()
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { update(); });
     connect(m_bars, &QCheckBox::toggled, this, [this] { update(); });
     connect(m_tiles, &QCheckBox::toggled, this, [this] { update(); });
+    connect(m_overlap, &QDoubleSpinBox::valueChanged, this, [this] { update(); });
     connect(m_correction, &QPushButton::clicked, this, &CSheetPrint::OnCorrection);
 
     LoadPreviewImage(m_product.currentPhoto);
@@ -441,19 +466,21 @@ void CSheetPrint::OnPrint()
     if (plan.pages.empty())
         return;
 
-    // Every photograph is tried once before anything is sent, so the user hears about the ones
-    // that cannot be printed, or would be cut, while nothing is on paper yet.
+    // Every photograph is decoded once, before anything is sent, so the user hears about the
+    // ones that cannot be printed, or would be cut, while nothing is on paper yet; the job then
+    // draws these same images.
     auto busy = std::make_unique<WaitCursor>();
     const PrinterCorrection correction = intoPdf ? PrinterCorrection() : SelectedCorrection();
     const PrintPageGeometry geometry = PrintJob::GeometryOf(*printer, correction);
-    std::map<int, bool> usable;
+    std::map<int, QImage> decoded;
     QStringList notLoaded;
-    QStringList tooLarge;
+    std::map<int, bool> tooLarge;
+    QStringList tooLargeNames;
     for (const PlannedPage &page : plan.pages) {
-        if (usable.count(page.photoIndex))
+        if (decoded.count(page.photoIndex))
             continue;
         const QImage photo = LoadImageCopy(m_product.PhotoAt(page.photoIndex)->workingPath);
-        usable[page.photoIndex] = !photo.isNull();
+        decoded[page.photoIndex] = photo;
         if (photo.isNull()) {
             notLoaded.append(PhotoName(page.photoIndex));
             continue;
@@ -466,31 +493,49 @@ void CSheetPrint::OnPrint()
             Message(PrintJob::kDibFailed);
             return;
         }
-        if (placement.clipped)
-            tooLarge.append(PhotoName(page.photoIndex));
+        if (placement.clipped) {
+            tooLarge[page.photoIndex] = true;
+            tooLargeNames.append(PhotoName(page.photoIndex));
+        }
     }
     busy.reset();
     if (!notLoaded.isEmpty()) {
         qCWarning(lcPrinting) << "not printed:" << notLoaded;
         Message(kNotLoadedMessage, notLoaded);
     }
+    LargePhotoChoice large = LargePhotoChoice::Clip;
+    if (!tooLargeNames.isEmpty() && askLargePhoto) {
+        const QString question = QString::fromUtf8(kTooLargeQuestion) + QLatin1Char('\n')
+            + tooLargeNames.join(QLatin1Char('\n'));
+        large = askLargePhoto(this, question);
+        if (large == LargePhotoChoice::Cancel)
+            return;
+    }
     std::vector<PrintJob::Page> pages;
     for (const PlannedPage &page : plan.pages) {
-        if (usable[page.photoIndex])
-            pages.push_back({m_product.PhotoAt(page.photoIndex)->workingPath,
-                             PhotoScale(page.photoIndex), page.realSize, TilesWanted()});
+        const QImage &photo = decoded[page.photoIndex];
+        if (photo.isNull())
+            continue;
+        PrintJob::Page jobPage {m_product.PhotoAt(page.photoIndex)->workingPath,
+                                PhotoScale(page.photoIndex),
+                                page.realSize,
+                                TilesWanted(),
+                                m_overlap->value(),
+                                photo};
+        // The answer to the question is for the photographs it named.
+        if (tooLarge.count(page.photoIndex)) {
+            jobPage.tiled = jobPage.tiled || large == LargePhotoChoice::Tile;
+            jobPage.realSize = jobPage.realSize && large != LargePhotoChoice::Fit;
+        }
+        pages.push_back(jobPage);
     }
     if (pages.empty())
         return;
-    if (!tooLarge.isEmpty() && askYesNo) {
-        const QString question = QString::fromUtf8(kTooLargeQuestion) + QLatin1Char('\n')
-            + tooLarge.join(QLatin1Char('\n'));
-        if (!askYesNo(this, question))
-            return;
-    }
 
-    // Into a PDF file: the document is written beside the chosen file and put in its place only
-    // when it is complete, so a failed job leaves no half file and an existing file untouched.
+    // The document is drawn into a PDF file first. Into a PDF file: it is written beside the
+    // chosen file and put in its place only when it is complete, so a failed job leaves no half
+    // file and an existing file untouched. To a printer: it is handed to the queue whole, and
+    // the queue's answer is read.
     QString pdfTarget;
     std::unique_ptr<QTemporaryFile> partial;
     if (intoPdf) {
@@ -499,20 +544,24 @@ void CSheetPrint::OnPrint()
             return;
         partial = std::make_unique<QTemporaryFile>(QFileInfo(pdfTarget).absolutePath()
                                                    + QStringLiteral("/.vmprint-XXXXXX.pdf"));
-        if (!partial->open()) {
-            qCWarning(lcPrinting) << "cannot write beside" << pdfTarget;
-            Message(PrintJob::kPrepareFailed);
-            return;
-        }
-        partial->close();
-        printer->setOutputFileName(partial->fileName());
     } else {
-        AskForNoScaling(*printer);
-        if (printerMakesCopies)
-            printer->setCopyCount(plan.printerCopies);
+        partial = std::make_unique<QTemporaryFile>(QDir::tempPath()
+                                                   + QStringLiteral("/vmprint-XXXXXX.pdf"));
     }
+    if (!partial->open()) {
+        qCWarning(lcPrinting) << "cannot write a document into" << partial->fileTemplate();
+        Message(PrintJob::kPrepareFailed);
+        return;
+    }
+    partial->close();
+    QPrinter document(QPrinter::HighResolution);
+    document.setOutputFormat(QPrinter::PdfFormat);
+    document.setResolution(printer->resolution());
+    // The printer's own page: its paper and the edges it cannot reach.
+    document.setPageLayout(printer->pageLayout());
+    document.setOutputFileName(partial->fileName());
 
-    PrintJob job(*printer);
+    PrintJob job(document);
     job.SetCorrection(correction);
     job.SetVerificationBars(m_bars->isChecked());
     busy = std::make_unique<WaitCursor>();
@@ -523,28 +572,40 @@ void CSheetPrint::OnPrint()
             showMessage(this, outcome.message);
         return;
     }
-    if (!intoPdf && m_bars->isChecked()
-        && !PrinterCorrection::SaveBarsPrintedWith(m_printers->SelectedPrinter(), correction))
-        qCWarning(lcPrinting) << "the bars' factors of" << m_printers->SelectedPrinter()
-                              << "could not be stored";
-    if (partial) {
-        // A temporary file is private to its owner; the document gets what the file it replaces
-        // had, or what a new file of this user gets (the user's file creation mask applied).
-        const QByteArray partialName = QFile::encodeName(partial->fileName());
-        if (QFileInfo::exists(pdfTarget)) {
-            QFile::setPermissions(partial->fileName(), QFile::permissions(pdfTarget));
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::chmod(partialName.constData(), 0666 & ~mask);
-        }
-        if (std::rename(partialName.constData(), QFile::encodeName(pdfTarget).constData()) != 0) {
-            qCWarning(lcPrinting) << "cannot put the PDF file at" << pdfTarget;
-            Message(PrintJob::kJobFailed);
+    if (!intoPdf) {
+        const QString queue = m_printers->SelectedPrinter();
+        busy = std::make_unique<WaitCursor>();
+        const CupsJob::Result sent
+            = CupsJob::Send(queue, partial->fileName(), QString::fromUtf8(PrintJob::kDocumentName),
+                            JobOptions(*printer, printerMakesCopies ? plan.printerCopies : 1));
+        busy.reset();
+        if (!sent.Ok()) {
+            if (showMessage)
+                showMessage(this,
+                            QString::fromUtf8(PrintJob::kJobFailed) + QLatin1Char('\n') + queue
+                                + QStringLiteral(": ") + sent.reason);
             return;
         }
-        partial->setAutoRemove(false);
+        if (m_bars->isChecked() && !PrinterCorrection::SaveBarsPrintedWith(queue, correction))
+            qCWarning(lcPrinting) << "the bars' factors of" << queue << "could not be stored";
+        return;
     }
+    // A temporary file is private to its owner; the document gets what the file it replaces
+    // had, or what a new file of this user gets (the user's file creation mask applied).
+    const QByteArray partialName = QFile::encodeName(partial->fileName());
+    if (QFileInfo::exists(pdfTarget)) {
+        QFile::setPermissions(partial->fileName(), QFile::permissions(pdfTarget));
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(partialName.constData(), 0666 & ~mask);
+    }
+    if (std::rename(partialName.constData(), QFile::encodeName(pdfTarget).constData()) != 0) {
+        qCWarning(lcPrinting) << "cannot put the PDF file at" << pdfTarget;
+        Message(PrintJob::kJobFailed);
+        return;
+    }
+    partial->setAutoRemove(false);
 }
 
 bool CSheetPrint::TilesWanted() const
@@ -557,7 +618,8 @@ std::vector<PrintPlacement> CSheetPrint::Sheets(const PrintPageGeometry &geometr
                                                 bool realSize) const
 {
     if (TilesWanted())
-        return PrintLayout::PlaceTiled(geometry, photoPixels, photoPixelPerMilli, realSize);
+        return PrintLayout::PlaceTiled(geometry, photoPixels, photoPixelPerMilli, realSize,
+                                       m_overlap->value());
     return {PrintLayout::Place(geometry, photoPixels, photoPixelPerMilli, realSize)};
 }
 
@@ -579,8 +641,10 @@ QRect CSheetPrint::PreviewSheetRect(const PrintTile &tile) const
         return QRect();
     const double scale = std::min((area.width() - gapsX) / (tile.columns * paper.width()),
                                   (area.height() - gapsY) / (tile.rows * paper.height()));
-    const int width = static_cast<int>(paper.width() * scale);
-    const int height = static_cast<int>(paper.height() * scale);
+    // The sheets fill the area along one side: a rounding error must not lose that pixel.
+    constexpr double kRounding = 1e-6;
+    const int width = static_cast<int>(paper.width() * scale + kRounding);
+    const int height = static_cast<int>(paper.height() * scale + kRounding);
     if (width <= 0 || height <= 0)
         return QRect();
     const int gridWidth = tile.columns * width + gapsX;
@@ -641,7 +705,7 @@ void CSheetPrint::DrawPreview(QPainter &painter)
         // How many sheets the photograph takes, beside the check box that asked for them.
         painter.setPen(Qt::white);
         painter.drawText(
-            QRect(m_tiles->geometry().right() + 10, kEndButtonTop, 200, kControlHeight),
+            QRect(m_overlap->geometry().right() + 10, kEndButtonTop, 200, kControlHeight),
             Qt::AlignLeft | Qt::AlignVCenter,
             QString::fromUtf8(kSheetCountText)
                 .arg(tiles.columns)

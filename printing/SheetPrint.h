@@ -18,6 +18,7 @@ class CProduct;
 class CUbImgButton;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 class QLineEdit;
 class QPrinter;
@@ -54,6 +55,9 @@ public:
     static constexpr int kCorrectionId = 1202;
     // A real-size photograph larger than the area goes over several sheets.
     static constexpr int kTilesId = 1203;
+    // How much neighbouring tiled sheets repeat of each other, in millimetres.
+    static constexpr int kOverlapId = 1204;
+    static constexpr double kMaxOverlapMm = 50;
     static constexpr int kHeaderTile = 160;
     static constexpr int kHeaderHeight = 37;
     // The preview area is the panel less these on each side.
@@ -70,6 +74,18 @@ public:
     static const char *const kCorrectionTitle; // its button and dialog
     static const char *const kCorrectionRefused; // measured lengths out of range
     static const char *const kTilesText; // the tiling check box
+    static const char *const kOverlapText; // the overlap box, "%1" standing for the number
+    // The question before printing a photograph larger than the area, and its answers.
+    static const char *const kTileChoice;
+    static const char *const kClipChoice;
+    static const char *const kFitChoice;
+
+    enum class LargePhotoChoice {
+        Cancel,
+        Tile, // over several sheets
+        Clip, // at its true size, the edges cut
+        Fit, // shrunk onto one sheet
+    };
 
     // The product outlives the panel (the main window owns both); the panel only reads it.
     explicit CSheetPrint(const CProduct &product, QWidget *parent = nullptr);
@@ -96,6 +112,7 @@ public:
     QCheckBox *BarsCheck() const { return m_bars; }
     QPushButton *CorrectionButton() const { return m_correction; }
     QCheckBox *TilesCheck() const { return m_tiles; }
+    QDoubleSpinBox *OverlapEdit() const { return m_overlap; }
     CUbImgButton *Button(int id) const;
     int PreviewIndex() const { return m_previewIndex; }
     QSize PreviewPhotoSize() const { return m_previewPixels; }
@@ -115,8 +132,12 @@ public:
     // --- seams (tests answer them) ---
     // A message with an OK button. Default: a message box.
     std::function<void(QWidget *panel, const QString &text)> showMessage;
-    // A Yes/No question; true for Yes. Default: a message box.
+    // A Yes/No question; true for Yes. Default: a message box. Set by the main window for its
+    // sheets; printing itself asks askLargePhoto.
     std::function<bool(QWidget *panel, const QString &question)> askYesNo;
+    // The question before printing photographs larger than the area at their true size (the
+    // question names them). Default: a message box with the three choices and Cancel.
+    std::function<LargePhotoChoice(QWidget *panel, const QString &question)> askLargePhoto;
     // The PDF file to print into; empty to cancel. Default: the save-file dialog.
     std::function<QString(QWidget *panel)> choosePdfFile;
     // The printer's paper and orientation dialog on `printer`; true on OK with the choice in
@@ -165,6 +186,7 @@ private:
     QCheckBox *m_bars = nullptr;
     QPushButton *m_correction = nullptr;
     QCheckBox *m_tiles = nullptr;
+    QDoubleSpinBox *m_overlap = nullptr;
     QImage m_headerTile;
     QList<QImage> m_labels;
     // The preview photograph reduced for the screen, and the photograph's own size in pixels.

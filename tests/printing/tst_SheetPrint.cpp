@@ -18,6 +18,7 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -113,7 +114,7 @@ protected:
         sheet->showMessage = [this](QWidget *, const QString &text) {
             messages.append(text);
         };
-        sheet->askYesNo = [this](QWidget *, const QString &question) {
+        sheet->askLargePhoto = [this](QWidget *, const QString &question) {
             questions.append(question);
             return answer;
         };
@@ -142,7 +143,7 @@ protected:
     std::unique_ptr<CSheetPrint> sheet;
     QStringList messages;
     QStringList questions;
-    bool answer = true;
+    CSheetPrint::LargePhotoChoice answer = CSheetPrint::LargePhotoChoice::Clip;
     int fileQuestions = 0;
     std::unique_ptr<QPageLayout> pageSetup;
     QString pdfPath = folder.filePath(QStringLiteral("printed.pdf"));
@@ -200,8 +201,12 @@ TEST(PrinterList, SelectsTheDefaultPrinterIgnoringCase)
          QStringLiteral("A"),
          0,
          QStringLiteral("a")},
-        {"default not installed", {QStringLiteral("Office")}, QStringLiteral("Gone"), -1, {}},
-        {"no default", {QStringLiteral("Office")}, QString(), -1, {}},
+        {"default not installed",
+         {QStringLiteral("Office"), QStringLiteral("Lab")},
+         QStringLiteral("Gone"),
+         0,
+         QStringLiteral("Office")},
+        {"no default", {QStringLiteral("Office")}, QString(), 0, QStringLiteral("Office")},
         {"no printer at all", {}, QStringLiteral("Office"), 0, Utf8("PDF 파일")},
     };
     for (const Row &row : rows) {
@@ -262,14 +267,15 @@ TEST_F(PrintSheet, PrintsAllPhotographsWithTheirOwnModeAndCopies)
     const QSizeF paper = PdfPageSizeMm(pdfPath);
     EXPECT_NEAR(paper.width(), 210, 0.2);
     EXPECT_NEAR(paper.height(), 297, 0.2);
-    // Fitted, 2000 pixels fill 190 mm (267 per inch); at real size 10 per mm is 254 per inch.
+    // Fitted, 2000 pixels fill the 189.90 mm of the page's area (268 per inch); at real size 10
+    // per mm is 254 per inch.
     const std::vector<PdfImage> images = PdfImages(pdfPath);
     ASSERT_EQ(images.size(), 9u);
     for (size_t i = 0; i < images.size(); ++i) {
         const bool real = i % 3 == 1;
         EXPECT_EQ(images[i].page, int(i) + 1);
-        EXPECT_EQ(images[i].xPpi, real ? 254 : 267) << "page " << i + 1;
-        EXPECT_EQ(images[i].yPpi, real ? 254 : 267) << "page " << i + 1;
+        EXPECT_EQ(images[i].xPpi, real ? 254 : 268) << "page " << i + 1;
+        EXPECT_EQ(images[i].yPpi, real ? 254 : 268) << "page " << i + 1;
     }
     EXPECT_EQ(
         QDir(folder.path()).entryList({QStringLiteral(".vmprint-*")}, QDir::Hidden | QDir::Files),
@@ -322,36 +328,73 @@ TEST_F(PrintSheet, PhotographsThatCannotBeLoadedAreNamedInOneMessage)
 
 TEST_F(PrintSheet, ARealSizePhotographLargerThanTheAreaIsAskedAboutFirst)
 {
-    // 200 mm across the 190 mm an A4 page in portrait has inside its margins.
+    // 200 x 150 mm against the 189.9 mm across an A4 page in portrait has inside its margins.
     AddPhoto(QSize(2000, 1500), 10);
     Open();
-    answer = false;
-    Click(sheet->Button(CSheetPrint::kPrintId));
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(Utf8(CSheetPrint::kTooLargeQuestion)));
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("1. photo1.jpg")));
-    EXPECT_EQ(fileQuestions, 0);
+    using Choice = CSheetPrint::LargePhotoChoice;
+    const struct
+    {
+        Choice choice;
+        int pages; // 0: nothing printed
+        double photoWidthMm; // as embedded: its width in the PDF at its pixels per inch
+    } rows[] = {
+        {Choice::Cancel, 0, 0},
+        {Choice::Clip, 1, 200},
+        {Choice::Tile, 2, 200},
+        {Choice::Fit, 1, 189.9},
+    };
+    for (const auto &row : rows) {
+        QFile::remove(pdfPath);
+        questions.clear();
+        answer = row.choice;
+        Click(sheet->Button(CSheetPrint::kPrintId));
+        ASSERT_EQ(questions.size(), 1) << int(row.choice);
+        EXPECT_TRUE(questions[0].startsWith(Utf8(CSheetPrint::kTooLargeQuestion)));
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("1. photo1.jpg")));
+        EXPECT_EQ(PdfPageCount(pdfPath), row.pages) << int(row.choice);
+        if (row.pages == 0)
+            continue;
+        const std::vector<PdfImage> images = PdfImages(pdfPath);
+        ASSERT_FALSE(images.empty()) << int(row.choice);
+        EXPECT_NEAR(2000.0 / images[0].xPpi * 25.4, row.photoWidthMm, 0.5) << int(row.choice);
+    }
+    EXPECT_EQ(fileQuestions, 3);
 
-    // Landscape leaves room: no question.
+    // Landscape leaves room, fitted is never cut: no question.
     questions.clear();
     sheet->OrientationList()->setCurrentIndex(1);
     Click(sheet->Button(CSheetPrint::kPrintId));
-    EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(PdfPageCount(pdfPath), 1);
-
-    // Fitted is never cut.
     sheet->OrientationList()->setCurrentIndex(0);
     sheet->ModeList()->setCurrentIndex(1);
     Click(sheet->Button(CSheetPrint::kPrintId));
     EXPECT_TRUE(questions.isEmpty());
-
-    sheet->ModeList()->setCurrentIndex(0);
-    answer = true;
-    QFile::remove(pdfPath);
-    Click(sheet->Button(CSheetPrint::kPrintId));
-    EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(PdfPageCount(pdfPath), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+// Each photograph is decoded once a job: the copies in a PDF file draw that one image, which
+// the file then holds once, however many pages show it.
+TEST_F(PrintSheet, CopiesInAPdfFileShareOneEmbeddedImage)
+{
+    AddPhoto(QSize(400, 300), 10);
+    AddPhoto(QSize(300, 200), 10);
+    Open();
+    sheet->RangeList()->setCurrentIndex(1);
+    sheet->CopiesEdit()->setText(QStringLiteral("3"));
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(PdfPageCount(pdfPath), 6);
+    // pdfimages lists an image again for every page that shows it; the objects tell them apart.
+    QString error;
+    const QStringList lines
+        = QString::fromUtf8(
+              RunPdfTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfPath}, &error))
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+              .mid(2);
+    ASSERT_EQ(lines.size(), 6) << error.toStdString();
+    QSet<QString> objects;
+    for (const QString &line : lines)
+        objects.insert(line.simplified().section(QLatin1Char(' '), 10, 11));
+    EXPECT_EQ(objects.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // The panel's preview photograph is only the current one: printing every photograph does not
@@ -386,7 +429,7 @@ TEST_F(PrintSheet, ADocumentThatCannotBeWrittenWholeReplacesNothing)
         const FileSizeLimit full(64 * 1024);
         Click(sheet->Button(CSheetPrint::kPrintId));
     }
-    EXPECT_EQ(messages, QStringList {Utf8(PrintJob::kFileIncomplete)});
+    EXPECT_EQ(messages, QStringList {Utf8(PrintJob::kJobFailed)});
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
     EXPECT_EQ(
