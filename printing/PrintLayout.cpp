@@ -117,7 +117,7 @@ std::vector<PrintPlacement> PrintLayout::PlaceTiled(const PrintPageGeometry &pag
     const double left = (columns * stepX + overlapX - whole.target.width()) / 2;
     const double top = (rows * stepY + overlapY - whole.target.height()) / 2;
     std::vector<PrintPlacement> tiles;
-    tiles.reserve(size_t(columns * rows));
+    tiles.reserve(size_t(columns) * size_t(rows));
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             PrintPlacement tile = whole;

@@ -456,6 +456,7 @@ void CSheetPrint::OnPrint()
         beforePrint(*printer);
 
     std::vector<double> scales;
+    scales.reserve(size_t(m_product.Count()));
     for (int i = 0; i < m_product.Count(); ++i)
         scales.push_back(PhotoScale(i));
     // A PDF file holds every copy as pages of its own.
