@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -24,23 +25,23 @@ QString KeyPath(const char *group)
     return CVmReg::ProgramKeyPath() + QLatin1Char('\\') + QLatin1String(group);
 }
 
-PrinterCorrection LoadFrom(const char *group, const QString &printerName)
+std::optional<PrinterCorrection> LoadFrom(const char *group, const QString &printerName)
 {
     if (printerName.isEmpty())
-        return {};
+        return std::nullopt;
     CUbRegConfig settings;
     if (!settings.Open(KeyPath(group), false))
-        return {};
+        return std::nullopt;
     const std::optional<QString> text = settings.ReadString(printerName);
     if (!text)
-        return {};
+        return std::nullopt;
     const QStringList parts = text->split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.size() != 2)
-        return {};
+        return std::nullopt;
     const PrinterCorrection stored {ParseDecimalC(parts.at(0)), ParseDecimalC(parts.at(1))};
     if (!stored.IsValid()) {
         qCInfo(lcPrinting) << "correction of" << printerName << "ignored:" << *text;
-        return {};
+        return std::nullopt;
     }
     return stored;
 }
@@ -65,7 +66,7 @@ bool PrinterCorrection::IsValid() const
 
 PrinterCorrection PrinterCorrection::Load(const QString &printerName)
 {
-    return LoadFrom(kGroup, printerName);
+    return LoadFrom(kGroup, printerName).value_or(PrinterCorrection());
 }
 
 bool PrinterCorrection::Save(const QString &printerName, const PrinterCorrection &correction)
@@ -75,7 +76,9 @@ bool PrinterCorrection::Save(const QString &printerName, const PrinterCorrection
 
 PrinterCorrection PrinterCorrection::LoadBarsPrintedWith(const QString &printerName)
 {
-    return LoadFrom(kBarsGroup, printerName);
+    // Bars printed before their factors were recorded were printed with the stored ones.
+    const std::optional<PrinterCorrection> used = LoadFrom(kBarsGroup, printerName);
+    return used ? *used : Load(printerName);
 }
 
 bool PrinterCorrection::SaveBarsPrintedWith(const QString &printerName,

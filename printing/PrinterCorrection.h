@@ -29,10 +29,11 @@ public:
     // False when the factors are out of range or could not be written.
     static bool Save(const QString &printerName, const PrinterCorrection &correction);
 
-    // The factors the verification bars last sent to a printer were printed with (1, 1 when
-    // none): the lengths measured of those bars build on these, not on what is stored since,
-    // so typing the lengths of one printout again gives the same factors. Same storage rules,
-    // settings group "PrintCorrectionBars".
+    // The factors the verification bars last sent to a printer were printed with (the stored
+    // factors when none were recorded, as bars printed before this record was kept): the lengths
+    // measured of those bars build on these, not on what is stored since, so typing the lengths of
+    // one printout again gives the same factors. Same storage rules, settings group
+    // "PrintCorrectionBars".
     static PrinterCorrection LoadBarsPrintedWith(const QString &printerName);
     static bool SaveBarsPrintedWith(const QString &printerName,
                                     const PrinterCorrection &correction);

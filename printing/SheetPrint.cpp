@@ -233,6 +233,7 @@ bool CSheetPrint::OnInitDialog()
     m_overlap->setPrefix(overlapText.value(0));
     m_overlap->setSuffix(overlapText.value(1));
     m_overlap->setGeometry(kPreviewInset + 375, kEndButtonTop, 100, kControlHeight);
+    m_overlap->setEnabled(false); // until tiling is ticked
     CUbImgButton *print = MakeButton(kPrintId, 285, 0, kEndButtonTop);
     CUbImgButton *close = MakeButton(kCloseId, 284, 0, kEndButtonTop);
 
@@ -242,7 +243,10 @@ bool CSheetPrint::OnInitDialog()
     connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] { ReadPrinterMetrics(); });
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { update(); });
     connect(m_bars, &QCheckBox::toggled, this, [this] { update(); });
-    connect(m_tiles, &QCheckBox::toggled, this, [this] { update(); });
+    connect(m_tiles, &QCheckBox::toggled, this, [this](bool tiled) {
+        m_overlap->setEnabled(tiled);
+        update();
+    });
     connect(m_overlap, &QDoubleSpinBox::valueChanged, this, [this] { update(); });
     connect(m_correction, &QPushButton::clicked, this, &CSheetPrint::OnCorrection);
 
@@ -418,12 +422,16 @@ void CSheetPrint::OnCorrection()
         return;
     // The bars measured were printed with the factors of their own job, whatever was stored
     // since (a length typed again for the same printout must not compound).
-    const PrinterCorrection corrected = PrinterCorrection::FromMeasuredBars(
-        PrinterCorrection::LoadBarsPrintedWith(printer), across, down);
+    const PrinterCorrection used = PrinterCorrection::LoadBarsPrintedWith(printer);
+    const PrinterCorrection corrected = PrinterCorrection::FromMeasuredBars(used, across, down);
     if (!corrected.IsValid()) {
         Message(kCorrectionRefused);
         return;
     }
+    // Bars printed before their factors were recorded: the factors they were printed with are
+    // recorded now, so typing their lengths again builds on the same ones.
+    if (!PrinterCorrection::SaveBarsPrintedWith(printer, used))
+        qCWarning(lcPrinting) << "the bars' factors of" << printer << "could not be stored";
     if (!PrinterCorrection::Save(printer, corrected))
         qCWarning(lcPrinting) << "the correction of" << printer << "could not be stored";
     ReadPrinterMetrics();
