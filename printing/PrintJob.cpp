@@ -3,11 +3,13 @@
 #include "ImageFiles.h"
 #include "PrintLog.h"
 
+#include <QFile>
 #include <QFont>
 #include <QPainter>
 #include <QPrinter>
 
 #include <algorithm>
+#include <map>
 
 const char *const PrintJob::kDocumentName = "VmEditor Print";
 const char *const PrintJob::kPrepareFailed = "프린트를 준비하지 못했습니다.";
@@ -18,10 +20,26 @@ const char *const PrintJob::kJobFailed = "Printing Job Fail";
 namespace {
 
 constexpr double kBarThicknessMm = 1.0;
+// Tiled sheets: corner marks to cut along, kept clear of the verification bars.
+constexpr double kMarkGapMm = 1.0;
+constexpr double kMarkLengthMm = 3.0;
+constexpr double kMarkWidthMm = 0.2;
+constexpr double kLabelMm = 2.5;
 
 PrintJob::Outcome Failure(const char *text, int pagesPrinted)
 {
     return PrintJob::Outcome {false, pagesPrinted, QString::fromUtf8(text)};
+}
+
+// Qt's PDF engine says nothing of a write that failed (a full disk, a file size limit): a
+// finished document ends with the trailer's end-of-file marker, a cut one does not.
+bool EndsAsPdf(const QString &path)
+{
+    constexpr qint64 kTail = 64;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < kTail || !file.seek(file.size() - kTail))
+        return false;
+    return file.read(kTail).contains("%%EOF");
 }
 
 } // namespace
@@ -35,8 +53,9 @@ PrintPageGeometry PrintJob::GeometryOf(const QPrinter &printer, const PrinterCor
     const double dpi = printer.resolution();
     PrintPageGeometry page = PrintPageGeometry::FromPageLayout(printer.pageLayout(), dpi, dpi);
     if (correction.IsValid()) {
-        page.correctionX = correction.x;
-        page.correctionY = correction.y;
+        // The factors belong to the paper's edges; a landscape page lies across them.
+        page.correctionX = page.landscape ? correction.y : correction.x;
+        page.correctionY = page.landscape ? correction.x : correction.y;
     }
     return page;
 }
@@ -57,7 +76,82 @@ std::pair<QRectF, QRectF> PrintJob::VerificationBars(const PrintPlacement &place
     return {across, down};
 }
 
-void PrintJob::DrawVerificationBars(QPainter &painter, const PrintPlacement &placement) const
+QString PrintJob::TileLabel(const PrintTile &tile)
+{
+    return QStringLiteral("%1/%2, row %3 column %4")
+        .arg(tile.row * tile.columns + tile.column + 1)
+        .arg(tile.Count())
+        .arg(tile.row + 1)
+        .arg(tile.column + 1);
+}
+
+void PrintJob::DrawTileMarks(QPainter &painter, const PrintPlacement &placement) const
+{
+    const double mmX = placement.pixelPerMilliX;
+    const double mmY = placement.pixelPerMilliY;
+    const QRectF &area = placement.area;
+    painter.save();
+    // Each corner of the area gets two short lines in the margin, along its two edges.
+    const struct
+    {
+        QPointF corner;
+        double outX; // away from the area: -1 left or up, 1 right or down
+        double outY;
+    } corners[] = {{area.topLeft(), -1, -1},
+                   {area.topRight(), 1, -1},
+                   {area.bottomLeft(), -1, 1},
+                   {area.bottomRight(), 1, 1}};
+    for (const auto &[corner, outX, outY] : corners) {
+        const double widthX = kMarkWidthMm * mmX;
+        const double widthY = kMarkWidthMm * mmY;
+        const QRectF across(corner.x() + kMarkGapMm * mmX * outX, corner.y() - widthY / 2,
+                            kMarkLengthMm * mmX * outX, widthY);
+        const QRectF down(corner.x() - widthX / 2, corner.y() + kMarkGapMm * mmY * outY, widthX,
+                          kMarkLengthMm * mmY * outY);
+        painter.fillRect(across.normalized(), Qt::black);
+        painter.fillRect(down.normalized(), Qt::black);
+    }
+    // Where the neighbour's edge lies when the sheets are laid over each other: a tick in the
+    // margin beyond each end of the overlap's inner line.
+    const PrintTile &tile = placement.tile;
+    const auto tickDown = [&](double x) {
+        for (const double y : {area.top() - kMarkGapMm * mmY, area.bottom() + kMarkGapMm * mmY}) {
+            const double outY = y < area.top() ? -1 : 1;
+            painter.fillRect(QRectF(x - kMarkWidthMm * mmX / 2, y, kMarkWidthMm * mmX,
+                                    kMarkLengthMm * mmY * outY)
+                                 .normalized(),
+                             Qt::black);
+        }
+    };
+    const auto tickAcross = [&](double y) {
+        for (const double x : {area.left() - kMarkGapMm * mmX, area.right() + kMarkGapMm * mmX}) {
+            const double outX = x < area.left() ? -1 : 1;
+            painter.fillRect(QRectF(x, y - kMarkWidthMm * mmY / 2, kMarkLengthMm * mmX * outX,
+                                    kMarkWidthMm * mmY)
+                                 .normalized(),
+                             Qt::black);
+        }
+    };
+    if (placement.overlapX > 0 && tile.column > 0)
+        tickDown(area.left() + placement.overlapX);
+    if (placement.overlapX > 0 && tile.column + 1 < tile.columns)
+        tickDown(area.right() - placement.overlapX);
+    if (placement.overlapY > 0 && tile.row > 0)
+        tickAcross(area.top() + placement.overlapY);
+    if (placement.overlapY > 0 && tile.row + 1 < tile.rows)
+        tickAcross(area.bottom() - placement.overlapY);
+    QFont font(QStringLiteral("Sans"));
+    font.setPixelSize(std::max(1, int(kLabelMm * mmY)));
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(
+        QPointF(area.left() + (kMarkGapMm + kMarkLengthMm + 1) * mmX, area.top() - 2 * mmY),
+        TileLabel(placement.tile));
+    painter.restore();
+}
+
+void PrintJob::DrawVerificationBars(QPainter &painter, const PrintPlacement &placement,
+                                    bool landscape) const
 {
     const auto [across, down] = VerificationBars(placement);
     if (across.isEmpty())
@@ -70,11 +164,14 @@ void PrintJob::DrawVerificationBars(QPainter &painter, const PrintPlacement &pla
     painter.setFont(font);
     painter.setPen(Qt::black);
     const double mm = placement.pixelPerMilliX;
+    // Named after the paper's edge each bar runs along, as the correction is.
+    const QString alongShortEdge = QStringLiteral("100 mm (X)");
+    const QString alongLongEdge = QStringLiteral("100 mm (Y)");
     painter.drawText(QPointF(across.right() + 2 * mm, across.bottom()),
-                     QStringLiteral("100 mm (X)"));
+                     landscape ? alongLongEdge : alongShortEdge);
     painter.translate(down.left() - 1 * mm, down.top());
     painter.rotate(-90);
-    painter.drawText(QPointF(-down.height(), 0), QStringLiteral("100 mm (Y)"));
+    painter.drawText(QPointF(-down.height(), 0), landscape ? alongShortEdge : alongLongEdge);
     painter.restore();
 }
 
@@ -102,36 +199,53 @@ PrintJob::Outcome PrintJob::Print(const std::vector<Page> &pages)
         return Failure(text, printed);
     };
     int printed = 0;
+    // Each photograph is decoded once for the job: its copies draw the same image, which a PDF
+    // file then holds once.
+    std::map<QString, QImage> decoded;
     for (const Page &page : pages) {
-        const QImage photo = LoadImageCopy(page.path);
+        QImage &photo = decoded[page.path];
+        if (photo.isNull())
+            photo = page.image.isNull() ? LoadImageCopy(page.path) : page.image;
         if (photo.isNull()) {
             qCWarning(lcPrinting) << "cannot load" << page.path << "for printing";
             return stop(kAllocFailed, printed);
         }
-        const PrintPlacement placement
-            = PrintLayout::Place(geometry, photo.size(), page.pixelPerMilli, page.realSize);
-        if (!placement.valid) {
+        const std::vector<PrintPlacement> sheets = page.tiled
+            ? PrintLayout::PlaceTiled(geometry, photo.size(), page.pixelPerMilli, page.realSize,
+                                      page.overlapMm)
+            : std::vector<PrintPlacement> {
+                PrintLayout::Place(geometry, photo.size(), page.pixelPerMilli, page.realSize)};
+        if (!sheets.front().valid) {
             qCWarning(lcPrinting) << "no room on the paper for" << page.path;
             return stop(kDibFailed, printed);
         }
-        if (printed > 0 && !m_printer.newPage()) {
-            qCWarning(lcPrinting) << "the printer refused page" << printed + 1;
-            return stop(kJobFailed, printed);
+        for (const PrintPlacement &placement : sheets) {
+            if (printed > 0 && !m_printer.newPage()) {
+                qCWarning(lcPrinting) << "the printer refused page" << printed + 1;
+                return stop(kJobFailed, printed);
+            }
+            painter.save();
+            painter.setClipRect(placement.area);
+            painter.drawImage(placement.target, photo);
+            painter.restore();
+            if (m_bars)
+                DrawVerificationBars(painter, placement, geometry.landscape);
+            if (placement.tile.Count() > 1)
+                DrawTileMarks(painter, placement);
+            if (!painter.isActive() || m_printer.printerState() == QPrinter::Error) {
+                qCWarning(lcPrinting) << "drawing page" << printed + 1 << "failed";
+                return stop(kJobFailed, printed);
+            }
+            ++printed;
         }
-        painter.save();
-        painter.setClipRect(placement.area);
-        painter.drawImage(placement.target, photo);
-        painter.restore();
-        if (m_bars)
-            DrawVerificationBars(painter, placement);
-        if (!painter.isActive() || m_printer.printerState() == QPrinter::Error) {
-            qCWarning(lcPrinting) << "drawing page" << printed + 1 << "failed";
-            return stop(kJobFailed, printed);
-        }
-        ++printed;
     }
     if (!painter.end() || m_printer.printerState() == QPrinter::Error) {
         qCWarning(lcPrinting) << "the document was not accepted";
+        return Failure(kJobFailed, printed);
+    }
+    const QString file = m_printer.outputFileName();
+    if (!file.isEmpty() && !EndsAsPdf(file)) {
+        qCWarning(lcPrinting) << "the document could not be written completely into" << file;
         return Failure(kJobFailed, printed);
     }
     return Outcome {true, printed, QString()};

@@ -34,7 +34,9 @@ void CPrinterComboBox::FillPrinters(const QStringList &names, const QString &def
             setItemData(0, true, kPdfRole);
             setCurrentIndex(0);
         } else {
-            setCurrentIndex(-1);
+            // Without a default (or with one no longer installed) the first printer is chosen, so
+            // Print always has somewhere to go.
+            setCurrentIndex(0);
             if (!defaultName.isEmpty()) {
                 for (int i = 0; i < count(); ++i) {
                     if (itemText(i).compare(defaultName, Qt::CaseInsensitive) == 0) {

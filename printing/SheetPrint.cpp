@@ -1,5 +1,6 @@
 #include "SheetPrint.h"
 
+#include "CupsJob.h"
 #include "ImageFiles.h"
 #include "PrintJob.h"
 #include "PrintLog.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -20,7 +22,6 @@
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPainter>
-#include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 
 const char *const CSheetPrint::kCopiesMessage = "프린트 할 매수를 선택하세요.";
 const char *const CSheetPrint::kMetricsFailed = "DC 생성오류";
@@ -38,8 +40,14 @@ const char *const CSheetPrint::kBarsText = "검증 눈금 인쇄";
 const char *const CSheetPrint::kCorrectionTitle = "보정값 입력";
 const char *const CSheetPrint::kCorrectionRefused
     = "측정한 길이가 90 mm에서 110 mm 사이가 아니어서 보정값을 저장하지 않았습니다.";
+const char *const CSheetPrint::kTilesText = "여러 장에 나눠 인쇄";
 const char *const CSheetPrint::kTooLargeQuestion
-    = "다음 이미지는 실제 크기가 인쇄 영역보다 커서 가장자리가 잘립니다. 그래도 인쇄할까요?";
+    = "다음 이미지는 실제 크기가 인쇄 영역보다 큽니다. 여러 장에 나눠 인쇄할까요, 가장자리를 "
+      "잘라 인쇄할까요, 용지에 맞춰 인쇄할까요?";
+const char *const CSheetPrint::kTileChoice = "나눠 인쇄";
+const char *const CSheetPrint::kClipChoice = "잘라 인쇄";
+const char *const CSheetPrint::kFitChoice = "맞춰 인쇄";
+const char *const CSheetPrint::kOverlapText = "겹침 %1 mm";
 
 namespace {
 
@@ -56,12 +64,11 @@ constexpr int kEndButtonTop = 40;
 constexpr int kEndButtonGap = 5;
 // The preview keeps a reduced copy: a screen never shows more of a photograph than this.
 constexpr int kPreviewMaxSide = 2048;
-// Qt's CUPS engine takes extra job options, as name/value pairs, under this engine key; it is
-// not among the public keys, and other engines ignore it.
-constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 constexpr int kRealSizeEntry = 0;
 constexpr int kAllPhotosEntry = 1;
 constexpr int kLandscapeEntry = 1;
+// Beside the tiling check box: across, down and in all.
+constexpr const char *kSheetCountText = "%1 × %2 = %3장";
 
 // Decoding every photograph of a product takes a while; the cursor says so.
 class WaitCursor
@@ -81,26 +88,21 @@ QStringList Texts(std::initializer_list<const char *> entries)
     return texts;
 }
 
-// Real size means one millimetre of the photograph on one millimetre of paper: a queue that
-// shrinks pages to its printable area would undo it.
-void AskForNoScaling(QPrinter &printer)
+// The job options of a document sent to a printer. Real size means one millimetre of the
+// photograph on one millimetre of paper: a queue that shrinks pages to its printable area would
+// undo it. The pages already have the paper's shape, so no orientation is asked for (a queue
+// would turn them twice).
+QStringList JobOptions(const QPrinter &printer, int copies)
 {
-    QPrintEngine *engine = printer.printEngine();
-    if (printer.outputFormat() != QPrinter::NativeFormat || !engine)
-        return;
-    QStringList options = engine->property(kCupsOptionsKey).toStringList();
-    const auto set = [&options](const QString &name, const QString &value) {
-        for (qsizetype i = 0; i + 1 < options.size(); i += 2) {
-            if (options.at(i) == name) {
-                options[i + 1] = value;
-                return;
-            }
-        }
-        options << name << value;
-    };
-    set(QStringLiteral("print-scaling"), QStringLiteral("none"));
-    set(QStringLiteral("fit-to-page"), QStringLiteral("false"));
-    engine->setProperty(kCupsOptionsKey, options);
+    QStringList options {QStringLiteral("print-scaling"), QStringLiteral("none"),
+                         QStringLiteral("fit-to-page"), QStringLiteral("false")};
+    const QString media = printer.pageLayout().pageSize().key();
+    if (!media.isEmpty())
+        options << QStringLiteral("media") << media;
+    if (copies > 1)
+        options << QStringLiteral("copies") << QString::number(copies) << QStringLiteral("collate")
+                << QStringLiteral("true");
+    return options;
 }
 
 } // namespace
@@ -124,6 +126,22 @@ CSheetPrint::CSheetPrint(const CProduct &product, QWidget *parent)
         return QMessageBox::question(panel, QStringLiteral("VmEditor"), question,
                                      QMessageBox::Yes | QMessageBox::No)
             == QMessageBox::Yes;
+    };
+    askLargePhoto = [](QWidget *panel, const QString &question) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("VmEditor"), question,
+                        QMessageBox::Cancel, panel);
+        const QAbstractButton *tile
+            = box.addButton(QString::fromUtf8(kTileChoice), QMessageBox::AcceptRole);
+        const QAbstractButton *clip
+            = box.addButton(QString::fromUtf8(kClipChoice), QMessageBox::AcceptRole);
+        const QAbstractButton *fit
+            = box.addButton(QString::fromUtf8(kFitChoice), QMessageBox::AcceptRole);
+        box.exec();
+        const QAbstractButton *chosen = box.clickedButton();
+        return chosen == tile ? LargePhotoChoice::Tile
+            : chosen == clip  ? LargePhotoChoice::Clip
+            : chosen == fit   ? LargePhotoChoice::Fit
+                              : LargePhotoChoice::Cancel;
     };
     choosePdfFile = [](QWidget *panel) {
         return QFileDialog::getSaveFileName(panel, QString(), QString(),
@@ -149,8 +167,9 @@ CSheetPrint::CSheetPrint(const CProduct &product, QWidget *parent)
         };
         QDoubleSpinBox *across = length();
         QDoubleSpinBox *down = length();
-        form->addRow(QString::fromUtf8("가로 막대 (X)"), across);
-        form->addRow(QString::fromUtf8("세로 막대 (Y)"), down);
+        // The bars' own labels: (X) runs along the paper's short edge, (Y) along its long edge.
+        form->addRow(QString::fromUtf8("100 mm (X) 막대"), across);
+        form->addRow(QString::fromUtf8("100 mm (Y) 막대"), down);
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         form->addRow(buttons);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
@@ -200,6 +219,21 @@ bool CSheetPrint::OnInitDialog()
     m_correction->setObjectName(QStringLiteral("button%1").arg(kCorrectionId));
     m_correction->setGeometry(kPreviewInset + 115, kEndButtonTop, 90, kControlHeight);
     m_correction->setFocusPolicy(Qt::NoFocus);
+    m_tiles = new QCheckBox(QString::fromUtf8(kTilesText), this);
+    m_tiles->setObjectName(QStringLiteral("check%1").arg(kTilesId));
+    m_tiles->setGeometry(kPreviewInset + 220, kEndButtonTop, 150, kControlHeight);
+    m_tiles->setStyleSheet(QStringLiteral("color: white"));
+    m_overlap = new QDoubleSpinBox(this);
+    m_overlap->setObjectName(QStringLiteral("edit%1").arg(kOverlapId));
+    m_overlap->setRange(0, kMaxOverlapMm);
+    m_overlap->setDecimals(0);
+    m_overlap->setValue(PrintLayout::kDefaultOverlapMm);
+    // "겹침 10 mm": the text around the number comes from one translatable string.
+    const QStringList overlapText = QString::fromUtf8(kOverlapText).split(QStringLiteral("%1"));
+    m_overlap->setPrefix(overlapText.value(0));
+    m_overlap->setSuffix(overlapText.value(1));
+    m_overlap->setGeometry(kPreviewInset + 375, kEndButtonTop, 100, kControlHeight);
+    m_overlap->setEnabled(false); // until tiling is ticked
     CUbImgButton *print = MakeButton(kPrintId, 285, 0, kEndButtonTop);
     CUbImgButton *close = MakeButton(kCloseId, 284, 0, kEndButtonTop);
 
@@ -209,6 +243,11 @@ bool CSheetPrint::OnInitDialog()
     connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] { ReadPrinterMetrics(); });
     connect(m_mode, &QComboBox::currentIndexChanged, this, [this] { update(); });
     connect(m_bars, &QCheckBox::toggled, this, [this] { update(); });
+    connect(m_tiles, &QCheckBox::toggled, this, [this](bool tiled) {
+        m_overlap->setEnabled(tiled);
+        update();
+    });
+    connect(m_overlap, &QDoubleSpinBox::valueChanged, this, [this] { update(); });
     connect(m_correction, &QPushButton::clicked, this, &CSheetPrint::OnCorrection);
 
     LoadPreviewImage(m_product.currentPhoto);
@@ -381,12 +420,18 @@ void CSheetPrint::OnCorrection()
     double down = PrinterCorrection::kBarMm;
     if (!askMeasuredBars(this, across, down))
         return;
-    const PrinterCorrection corrected
-        = PrinterCorrection::FromMeasuredBars(SelectedCorrection(), across, down);
+    // The bars measured were printed with the factors of their own job, whatever was stored
+    // since (a length typed again for the same printout must not compound).
+    const PrinterCorrection used = PrinterCorrection::LoadBarsPrintedWith(printer);
+    const PrinterCorrection corrected = PrinterCorrection::FromMeasuredBars(used, across, down);
     if (!corrected.IsValid()) {
         Message(kCorrectionRefused);
         return;
     }
+    // Bars printed before their factors were recorded: the factors they were printed with are
+    // recorded now, so typing their lengths again builds on the same ones.
+    if (!PrinterCorrection::SaveBarsPrintedWith(printer, used))
+        qCWarning(lcPrinting) << "the bars' factors of" << printer << "could not be stored";
     if (!PrinterCorrection::Save(printer, corrected))
         qCWarning(lcPrinting) << "the correction of" << printer << "could not be stored";
     ReadPrinterMetrics();
@@ -399,8 +444,8 @@ void CSheetPrint::OnClose()
 
 void CSheetPrint::OnPrint()
 {
-    if (m_previewPixels.isEmpty())
-        return;
+    // The preview photograph is not asked for: the job's photographs are each tried below, and
+    // one that cannot be loaded (the current one too) is named to the user.
     const int copies = PrintLayout::ParseCopies(m_copies->text());
     if (copies == 0) {
         Message(kCopiesMessage);
@@ -419,6 +464,7 @@ void CSheetPrint::OnPrint()
         beforePrint(*printer);
 
     std::vector<double> scales;
+    scales.reserve(size_t(m_product.Count()));
     for (int i = 0; i < m_product.Count(); ++i)
         scales.push_back(PhotoScale(i));
     // A PDF file holds every copy as pages of its own.
@@ -429,55 +475,76 @@ void CSheetPrint::OnPrint()
     if (plan.pages.empty())
         return;
 
-    // Every photograph is tried once before anything is sent, so the user hears about the ones
-    // that cannot be printed, or would be cut, while nothing is on paper yet.
+    // Every photograph is decoded once, before anything is sent, so the user hears about the
+    // ones that cannot be printed, or would be cut, while nothing is on paper yet; the job then
+    // draws these same images.
     auto busy = std::make_unique<WaitCursor>();
     const PrinterCorrection correction = intoPdf ? PrinterCorrection() : SelectedCorrection();
     const PrintPageGeometry geometry = PrintJob::GeometryOf(*printer, correction);
-    std::map<int, bool> usable;
+    std::map<int, QImage> decoded;
     QStringList notLoaded;
-    QStringList tooLarge;
+    std::map<int, bool> tooLarge;
+    QStringList tooLargeNames;
     for (const PlannedPage &page : plan.pages) {
-        if (usable.count(page.photoIndex))
+        if (decoded.count(page.photoIndex))
             continue;
         const QImage photo = LoadImageCopy(m_product.PhotoAt(page.photoIndex)->workingPath);
-        usable[page.photoIndex] = !photo.isNull();
+        decoded[page.photoIndex] = photo;
         if (photo.isNull()) {
             notLoaded.append(PhotoName(page.photoIndex));
             continue;
         }
-        const PrintPlacement placement = PrintLayout::Place(
-            geometry, photo.size(), PhotoScale(page.photoIndex), page.realSize);
+        // Tiled, only a photograph beyond the sheet limit is still cut.
+        const PrintPlacement placement
+            = Sheets(geometry, photo.size(), PhotoScale(page.photoIndex), page.realSize).front();
         if (!placement.valid) {
             busy.reset();
             Message(PrintJob::kDibFailed);
             return;
         }
-        if (placement.clipped)
-            tooLarge.append(PhotoName(page.photoIndex));
+        if (placement.clipped) {
+            tooLarge[page.photoIndex] = true;
+            tooLargeNames.append(PhotoName(page.photoIndex));
+        }
     }
     busy.reset();
     if (!notLoaded.isEmpty()) {
         qCWarning(lcPrinting) << "not printed:" << notLoaded;
         Message(kNotLoadedMessage, notLoaded);
     }
+    LargePhotoChoice large = LargePhotoChoice::Clip;
+    if (!tooLargeNames.isEmpty() && askLargePhoto) {
+        const QString question = QString::fromUtf8(kTooLargeQuestion) + QLatin1Char('\n')
+            + tooLargeNames.join(QLatin1Char('\n'));
+        large = askLargePhoto(this, question);
+        if (large == LargePhotoChoice::Cancel)
+            return;
+    }
     std::vector<PrintJob::Page> pages;
     for (const PlannedPage &page : plan.pages) {
-        if (usable[page.photoIndex])
-            pages.push_back({m_product.PhotoAt(page.photoIndex)->workingPath,
-                             PhotoScale(page.photoIndex), page.realSize});
+        const QImage &photo = decoded[page.photoIndex];
+        if (photo.isNull())
+            continue;
+        PrintJob::Page jobPage {m_product.PhotoAt(page.photoIndex)->workingPath,
+                                PhotoScale(page.photoIndex),
+                                page.realSize,
+                                TilesWanted(),
+                                m_overlap->value(),
+                                photo};
+        // The answer to the question is for the photographs it named.
+        if (tooLarge.count(page.photoIndex)) {
+            jobPage.tiled = jobPage.tiled || large == LargePhotoChoice::Tile;
+            jobPage.realSize = jobPage.realSize && large != LargePhotoChoice::Fit;
+        }
+        pages.push_back(jobPage);
     }
     if (pages.empty())
         return;
-    if (!tooLarge.isEmpty() && askYesNo) {
-        const QString question = QString::fromUtf8(kTooLargeQuestion) + QLatin1Char('\n')
-            + tooLarge.join(QLatin1Char('\n'));
-        if (!askYesNo(this, question))
-            return;
-    }
 
-    // Into a PDF file: the document is written beside the chosen file and put in its place only
-    // when it is complete, so a failed job leaves no half file and an existing file untouched.
+    // The document is drawn into a PDF file first. Into a PDF file: it is written beside the
+    // chosen file and put in its place only when it is complete, so a failed job leaves no half
+    // file and an existing file untouched. To a printer: it is handed to the queue whole, and
+    // the queue's answer is read.
     QString pdfTarget;
     std::unique_ptr<QTemporaryFile> partial;
     if (intoPdf) {
@@ -486,20 +553,24 @@ void CSheetPrint::OnPrint()
             return;
         partial = std::make_unique<QTemporaryFile>(QFileInfo(pdfTarget).absolutePath()
                                                    + QStringLiteral("/.vmprint-XXXXXX.pdf"));
-        if (!partial->open()) {
-            qCWarning(lcPrinting) << "cannot write beside" << pdfTarget;
-            Message(PrintJob::kPrepareFailed);
-            return;
-        }
-        partial->close();
-        printer->setOutputFileName(partial->fileName());
     } else {
-        AskForNoScaling(*printer);
-        if (printerMakesCopies)
-            printer->setCopyCount(plan.printerCopies);
+        partial = std::make_unique<QTemporaryFile>(QDir::tempPath()
+                                                   + QStringLiteral("/vmprint-XXXXXX.pdf"));
     }
+    if (!partial->open()) {
+        qCWarning(lcPrinting) << "cannot write a document into" << partial->fileTemplate();
+        Message(PrintJob::kPrepareFailed);
+        return;
+    }
+    partial->close();
+    QPrinter document(QPrinter::HighResolution);
+    document.setOutputFormat(QPrinter::PdfFormat);
+    document.setResolution(printer->resolution());
+    // The printer's own page: its paper and the edges it cannot reach.
+    document.setPageLayout(printer->pageLayout());
+    document.setOutputFileName(partial->fileName());
 
-    PrintJob job(*printer);
+    PrintJob job(document);
     job.SetCorrection(correction);
     job.SetVerificationBars(m_bars->isChecked());
     busy = std::make_unique<WaitCursor>();
@@ -510,50 +581,96 @@ void CSheetPrint::OnPrint()
             showMessage(this, outcome.message);
         return;
     }
-    if (partial) {
-        // A temporary file is private to its owner; the document gets what the file it replaces
-        // had, or what a new document usually has.
-        const QFileDevice::Permissions permissions = QFileInfo::exists(pdfTarget)
-            ? QFile::permissions(pdfTarget)
-            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                | QFileDevice::ReadOther;
-        QFile::setPermissions(partial->fileName(), permissions);
-        if (std::rename(QFile::encodeName(partial->fileName()).constData(),
-                        QFile::encodeName(pdfTarget).constData())
-            != 0) {
-            qCWarning(lcPrinting) << "cannot put the PDF file at" << pdfTarget;
-            Message(PrintJob::kJobFailed);
+    if (!intoPdf) {
+        const QString queue = m_printers->SelectedPrinter();
+        busy = std::make_unique<WaitCursor>();
+        const CupsJob::Result sent
+            = CupsJob::Send(queue, partial->fileName(), QString::fromUtf8(PrintJob::kDocumentName),
+                            JobOptions(*printer, printerMakesCopies ? plan.printerCopies : 1));
+        busy.reset();
+        if (!sent.Ok()) {
+            if (showMessage)
+                showMessage(this,
+                            QString::fromUtf8(PrintJob::kJobFailed) + QLatin1Char('\n') + queue
+                                + QStringLiteral(": ") + sent.reason);
             return;
         }
-        partial->setAutoRemove(false);
+        if (m_bars->isChecked() && !PrinterCorrection::SaveBarsPrintedWith(queue, correction))
+            qCWarning(lcPrinting) << "the bars' factors of" << queue << "could not be stored";
+        return;
     }
+    // A temporary file is private to its owner; the document gets what the file it replaces
+    // had, or what a new file of this user gets (the user's file creation mask applied).
+    const QByteArray partialName = QFile::encodeName(partial->fileName());
+    if (QFileInfo::exists(pdfTarget)) {
+        QFile::setPermissions(partial->fileName(), QFile::permissions(pdfTarget));
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(partialName.constData(), 0666 & ~mask);
+    }
+    if (std::rename(partialName.constData(), QFile::encodeName(pdfTarget).constData()) != 0) {
+        qCWarning(lcPrinting) << "cannot put the PDF file at" << pdfTarget;
+        Message(PrintJob::kJobFailed);
+        return;
+    }
+    partial->setAutoRemove(false);
 }
 
-PrintPlacement CSheetPrint::PreviewPlacement() const
+bool CSheetPrint::TilesWanted() const
 {
-    return PrintLayout::Place(m_geometry, m_previewPixels, PhotoScale(m_previewIndex),
-                              RealSizeWanted());
+    return m_tiles->isChecked();
+}
+
+std::vector<PrintPlacement> CSheetPrint::Sheets(const PrintPageGeometry &geometry,
+                                                QSize photoPixels, double photoPixelPerMilli,
+                                                bool realSize) const
+{
+    if (TilesWanted())
+        return PrintLayout::PlaceTiled(geometry, photoPixels, photoPixelPerMilli, realSize,
+                                       m_overlap->value());
+    return {PrintLayout::Place(geometry, photoPixels, photoPixelPerMilli, realSize)};
+}
+
+std::vector<PrintPlacement> CSheetPrint::PreviewSheets() const
+{
+    return Sheets(m_geometry, m_previewPixels, PhotoScale(m_previewIndex), RealSizeWanted());
+}
+
+QRect CSheetPrint::PreviewSheetRect(const PrintTile &tile) const
+{
+    const QSizeF paper = m_geometry.paperMm;
+    if (!(m_geometry.dpiX > 0) || !(m_geometry.dpiY > 0) || !(paper.width() > 0)
+        || !(paper.height() > 0) || tile.columns < 1 || tile.rows < 1)
+        return QRect();
+    const QRect area = rect().adjusted(kPreviewInset, kPreviewTop, -kPreviewInset, -kPreviewInset);
+    const int gapsX = (tile.columns - 1) * kSheetGap;
+    const int gapsY = (tile.rows - 1) * kSheetGap;
+    if (area.width() - gapsX <= 0 || area.height() - gapsY <= 0)
+        return QRect();
+    const double scale = std::min((area.width() - gapsX) / (tile.columns * paper.width()),
+                                  (area.height() - gapsY) / (tile.rows * paper.height()));
+    // The sheets fill the area along one side: a rounding error must not lose that pixel.
+    constexpr double kRounding = 1e-6;
+    const int width = static_cast<int>(paper.width() * scale + kRounding);
+    const int height = static_cast<int>(paper.height() * scale + kRounding);
+    if (width <= 0 || height <= 0)
+        return QRect();
+    const int gridWidth = tile.columns * width + gapsX;
+    const int gridHeight = tile.rows * height + gapsY;
+    return QRect(area.left() + (area.width() - gridWidth) / 2 + tile.column * (width + kSheetGap),
+                 area.top() + (area.height() - gridHeight) / 2 + tile.row * (height + kSheetGap),
+                 width, height);
 }
 
 QRect CSheetPrint::PreviewPaperRect() const
 {
-    const QSizeF paper = m_geometry.paperMm;
-    if (!(m_geometry.dpiX > 0) || !(m_geometry.dpiY > 0) || !(paper.width() > 0)
-        || !(paper.height() > 0))
-        return QRect();
-    const QRect area = rect().adjusted(kPreviewInset, kPreviewTop, -kPreviewInset, -kPreviewInset);
-    if (area.width() <= 0 || area.height() <= 0)
-        return QRect();
-    const double scale = std::min(area.width() / paper.width(), area.height() / paper.height());
-    const int width = static_cast<int>(paper.width() * scale);
-    const int height = static_cast<int>(paper.height() * scale);
-    return QRect(area.left() + (area.width() - width) / 2,
-                 area.top() + (area.height() - height) / 2, width, height);
+    return PreviewSheetRect(PreviewSheets().front().tile);
 }
 
 QRectF CSheetPrint::ToPreview(const QRectF &printerPixels, const PrintPlacement &placement) const
 {
-    const QRect paper = PreviewPaperRect();
+    const QRect paper = PreviewSheetRect(placement.tile);
     const double fx = paper.width() / placement.paper.width();
     const double fy = paper.height() / placement.paper.height();
     return QRectF(paper.left() + printerPixels.x() * fx, paper.top() + printerPixels.y() * fy,
@@ -562,18 +679,19 @@ QRectF CSheetPrint::ToPreview(const QRectF &printerPixels, const PrintPlacement 
 
 QRectF CSheetPrint::PreviewPhotoRect() const
 {
-    const PrintPlacement placement = PreviewPlacement();
-    if (PreviewPaperRect().isEmpty() || !placement.valid || m_preview.isNull())
+    const PrintPlacement placement = PreviewSheets().front();
+    if (PreviewSheetRect(placement.tile).isEmpty() || !placement.valid || m_preview.isNull())
         return QRectF();
     return ToPreview(placement.target, placement);
 }
 
 QRectF CSheetPrint::PreviewClipRect() const
 {
-    const PrintPlacement placement = PreviewPlacement();
-    if (PreviewPaperRect().isEmpty() || !placement.valid || m_preview.isNull())
+    const PrintPlacement placement = PreviewSheets().front();
+    const QRect paper = PreviewSheetRect(placement.tile);
+    if (paper.isEmpty() || !placement.valid || m_preview.isNull())
         return QRectF();
-    return ToPreview(placement.area, placement) & QRectF(PreviewPaperRect());
+    return ToPreview(placement.area, placement) & QRectF(paper);
 }
 
 void CSheetPrint::Draw(QPainter &painter)
@@ -590,25 +708,39 @@ void CSheetPrint::Draw(QPainter &painter)
 
 void CSheetPrint::DrawPreview(QPainter &painter)
 {
-    const QRect paper = PreviewPaperRect();
-    if (paper.isEmpty())
-        return;
-    painter.fillRect(paper, Qt::white);
-    const QRectF photo = PreviewPhotoRect();
-    if (photo.isEmpty())
-        return;
-    // Only what will be on paper: the part inside the printable area less its margin.
-    painter.save();
-    painter.setClipRect(PreviewClipRect(), Qt::IntersectClip);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(photo, m_preview);
-    painter.restore();
-    if (m_bars->isChecked()) {
-        const PrintPlacement placement = PreviewPlacement();
-        const auto [across, down] = PrintJob::VerificationBars(placement);
-        if (!across.isEmpty()) {
-            painter.fillRect(ToPreview(across, placement), Qt::black);
-            painter.fillRect(ToPreview(down, placement), Qt::black);
+    const std::vector<PrintPlacement> sheets = PreviewSheets();
+    const PrintTile &tiles = sheets.front().tile;
+    if (tiles.Count() > 1) {
+        // How many sheets the photograph takes, beside the check box that asked for them.
+        painter.setPen(Qt::white);
+        painter.drawText(
+            QRect(m_overlap->geometry().right() + 10, kEndButtonTop, 200, kControlHeight),
+            Qt::AlignLeft | Qt::AlignVCenter,
+            QString::fromUtf8(kSheetCountText)
+                .arg(tiles.columns)
+                .arg(tiles.rows)
+                .arg(tiles.Count()));
+    }
+    for (const PrintPlacement &placement : sheets) {
+        const QRect paper = PreviewSheetRect(placement.tile);
+        if (paper.isEmpty())
+            return;
+        painter.fillRect(paper, Qt::white);
+        if (!placement.valid || m_preview.isNull())
+            continue;
+        // Only what will be on paper: the part inside the printable area less its margin.
+        painter.save();
+        painter.setClipRect(ToPreview(placement.area, placement) & QRectF(paper),
+                            Qt::IntersectClip);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(ToPreview(placement.target, placement), m_preview);
+        painter.restore();
+        if (m_bars->isChecked()) {
+            const auto [across, down] = PrintJob::VerificationBars(placement);
+            if (!across.isEmpty()) {
+                painter.fillRect(ToPreview(across, placement), Qt::black);
+                painter.fillRect(ToPreview(down, placement), Qt::black);
+            }
         }
     }
 }

@@ -11,12 +11,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 class CPrinterComboBox;
 class CProduct;
 class CUbImgButton;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QPushButton;
 class QLineEdit;
 class QPrinter;
@@ -51,11 +53,18 @@ public:
     // Beyond the template: the verification bars and the correction typed from them.
     static constexpr int kBarsId = 1201;
     static constexpr int kCorrectionId = 1202;
+    // A real-size photograph larger than the area goes over several sheets.
+    static constexpr int kTilesId = 1203;
+    // How much neighbouring tiled sheets repeat of each other, in millimetres.
+    static constexpr int kOverlapId = 1204;
+    static constexpr double kMaxOverlapMm = 50;
     static constexpr int kHeaderTile = 160;
     static constexpr int kHeaderHeight = 37;
     // The preview area is the panel less these on each side.
     static constexpr int kPreviewInset = 30;
     static constexpr int kPreviewTop = 66;
+    // Between the sheets of a tiled photograph in the preview.
+    static constexpr int kSheetGap = 8;
 
     static const char *const kCopiesMessage; // copies missing or outside 1 ... 999
     static const char *const kMetricsFailed; // the selected printer cannot be read
@@ -64,6 +73,19 @@ public:
     static const char *const kBarsText; // the verification bars' check box
     static const char *const kCorrectionTitle; // its button and dialog
     static const char *const kCorrectionRefused; // measured lengths out of range
+    static const char *const kTilesText; // the tiling check box
+    static const char *const kOverlapText; // the overlap box, "%1" standing for the number
+    // The question before printing a photograph larger than the area, and its answers.
+    static const char *const kTileChoice;
+    static const char *const kClipChoice;
+    static const char *const kFitChoice;
+
+    enum class LargePhotoChoice {
+        Cancel,
+        Tile, // over several sheets
+        Clip, // at its true size, the edges cut
+        Fit, // shrunk onto one sheet
+    };
 
     // The product outlives the panel (the main window owns both); the panel only reads it.
     explicit CSheetPrint(const CProduct &product, QWidget *parent = nullptr);
@@ -89,14 +111,20 @@ public:
     QComboBox *ModeList() const { return m_mode; }
     QCheckBox *BarsCheck() const { return m_bars; }
     QPushButton *CorrectionButton() const { return m_correction; }
+    QCheckBox *TilesCheck() const { return m_tiles; }
+    QDoubleSpinBox *OverlapEdit() const { return m_overlap; }
     CUbImgButton *Button(int id) const;
     int PreviewIndex() const { return m_previewIndex; }
     QSize PreviewPhotoSize() const { return m_previewPixels; }
     // The selected printer's page as the preview and the print see it; zero resolution while
     // no printer could be read.
     const PrintPageGeometry &PageGeometry() const { return m_geometry; }
-    // Where the preview draws the paper and the photograph's visible part, in panel pixels;
-    // empty when nothing is drawn.
+    // The sheets the preview photograph prints on: one, or its tiles row by row.
+    std::vector<PrintPlacement> PreviewSheets() const;
+    // Where the preview draws the paper of a sheet (tiles side by side, kSheetGap apart), and
+    // the photograph and its visible part on the first sheet, in panel pixels; empty when
+    // nothing is drawn.
+    QRect PreviewSheetRect(const PrintTile &tile) const;
     QRect PreviewPaperRect() const;
     QRectF PreviewPhotoRect() const;
     QRectF PreviewClipRect() const;
@@ -104,15 +132,19 @@ public:
     // --- seams (tests answer them) ---
     // A message with an OK button. Default: a message box.
     std::function<void(QWidget *panel, const QString &text)> showMessage;
-    // A Yes/No question; true for Yes. Default: a message box.
+    // A Yes/No question; true for Yes. Default: a message box. Set by the main window for its
+    // sheets; printing itself asks askLargePhoto.
     std::function<bool(QWidget *panel, const QString &question)> askYesNo;
+    // The question before printing photographs larger than the area at their true size (the
+    // question names them). Default: a message box with the three choices and Cancel.
+    std::function<LargePhotoChoice(QWidget *panel, const QString &question)> askLargePhoto;
     // The PDF file to print into; empty to cancel. Default: the save-file dialog.
     std::function<QString(QWidget *panel)> choosePdfFile;
     // The printer's paper and orientation dialog on `printer`; true on OK with the choice in
     // the printer. Default: the page setup dialog.
     std::function<bool(QWidget *panel, QPrinter &printer)> runPageSetup;
-    // The lengths in millimetres the user measured of the 100 mm bars, across and down; true on
-    // OK. Default: a small dialog.
+    // The lengths in millimetres the user measured of the 100 mm bars labelled (X) and (Y)
+    // (along the paper's short and long edge); true on OK. Default: a small dialog.
     std::function<bool(QWidget *panel, double &acrossMm, double &downMm)> askMeasuredBars;
     // Called with the printer just before the job starts (tests set a resolution or look at
     // the copies). Default: nothing.
@@ -137,7 +169,10 @@ private:
     bool RealSizeWanted() const;
     double PhotoScale(int index) const;
     QString PhotoName(int index) const;
-    PrintPlacement PreviewPlacement() const;
+    bool TilesWanted() const;
+    // The sheets of a photograph of that size and scale as this panel prints it.
+    std::vector<PrintPlacement> Sheets(const PrintPageGeometry &geometry, QSize photoPixels,
+                                       double photoPixelPerMilli, bool realSize) const;
     QRectF ToPreview(const QRectF &printerPixels, const PrintPlacement &placement) const;
     void Message(const char *text, const QStringList &names = {});
     void DrawPreview(QPainter &painter);
@@ -150,6 +185,8 @@ private:
     QComboBox *m_mode = nullptr;
     QCheckBox *m_bars = nullptr;
     QPushButton *m_correction = nullptr;
+    QCheckBox *m_tiles = nullptr;
+    QDoubleSpinBox *m_overlap = nullptr;
     QImage m_headerTile;
     QList<QImage> m_labels;
     // The preview photograph reduced for the screen, and the photograph's own size in pixels.

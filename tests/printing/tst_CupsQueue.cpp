@@ -1,15 +1,19 @@
 // Printing through a CUPS queue of a private scheduler on 127.0.0.1: the queue is listed, the job
 // arrives as one document whose page holds the photograph at its true size, the printer makes
-// the copies itself, and the job asks CUPS not to scale the page. The queue writes what it
+// the copies itself, the job asks CUPS not to scale the page, and verification bars remember
+// the factors they were printed with. The queue writes what it
 // receives into a file, unchanged, so the test measures exactly what a printer would get.
 //
 // Needs the scheduler (cups-daemon, cups-client); skipped, saying why, where it cannot run.
 #include "PrinterComboBox.h"
+#include "PrinterCorrection.h"
 #include "Product.h"
 #include "SheetPrint.h"
 #include "UbImgButton.h"
 #include "helper_PdfProbe.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -140,8 +146,10 @@ protected:
                     QStringLiteral("-m"), QStringLiteral("raw")},
                    &error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        // Every CUPS call of this process goes to the private scheduler.
+        // Every CUPS call of this process goes to the private scheduler (libcups keeps the
+        // server it first read, so it is told again for each test's scheduler).
         qputenv("CUPS_SERVER", server.toUtf8());
+        cupsSetServer(server.toUtf8().constData());
     }
 
     void TearDown() override
@@ -229,6 +237,110 @@ TEST_F(CupsQueue, ARealSizeJobReachesTheQueueUnscaledWithItsCopies)
     const QStringList options = job[2].split(QLatin1Char(' '));
     EXPECT_TRUE(options.contains(QStringLiteral("print-scaling=none"))) << job[2].toStdString();
     EXPECT_TRUE(options.contains(QStringLiteral("nofit-to-page"))) << job[2].toStdString();
+
+    // Bars sent to a printer remember the factors they were printed with, which the lengths
+    // measured of them build on.
+    ASSERT_TRUE(PrinterCorrection::Save(kQueue, {1.02, 0.98}));
+    sheet.PrinterList()->setCurrentIndex(-1);
+    sheet.PrinterList()->setCurrentIndex(queue);
+    sheet.BarsCheck()->setChecked(true);
+    sheet.CopiesEdit()->setText(QStringLiteral("1"));
+    sheet.OnPrint();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const PrinterCorrection used = PrinterCorrection::LoadBarsPrintedWith(kQueue);
+    EXPECT_DOUBLE_EQ(used.x, 1.02);
+    EXPECT_DOUBLE_EQ(used.y, 0.98);
+}
+
+// A queue that will not print is reported with the printer's own reason, and the job does not
+// wait in the queue to come out later; accepted again, the same queue prints.
+TEST_F(CupsQueue, AQueueThatWillNotPrintIsReportedWithItsReason)
+{
+    CProduct product;
+    auto *photo = new CImgFile;
+    photo->workingPath = root.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(WriteDarkPhoto(photo->workingPath, QSize(1000, 800)));
+    photo->LengthMm = 100;
+    photo->ImagePixelPerMilli = 10;
+    product.AppendPhoto(photo);
+    product.currentPhoto = 0;
+    QStringList messages;
+    CSheetPrint sheet(product);
+    sheet.showMessage = [&messages](QWidget *, const QString &text) {
+        messages.append(text);
+    };
+    // The queue measures true (another test may have stored factors under its name).
+    ASSERT_TRUE(PrinterCorrection::Save(kQueue, {1, 1}));
+    sheet.PrinterList()->FillPrinters();
+    sheet.PrinterList()->setCurrentIndex(sheet.PrinterList()->findText(kQueue));
+    ASSERT_EQ(sheet.PrinterList()->SelectedPrinter(), kQueue);
+    const struct
+    {
+        const char *name;
+        const char *refuse; // the command that makes the queue refuse, and its undoing
+        const char *undo;
+        const char *reason;
+    } rows[] = {
+        {"rejecting jobs", "cupsreject", "cupsaccept", "Paper tray 2 removed"},
+        {"stopped", "cupsdisable", "cupsenable", "Toner cartridge empty"},
+    };
+    QString error;
+    for (const auto &row : rows) {
+        RunPdfTool(QString::fromUtf8(row.refuse),
+                   {QStringLiteral("-h"), server, QStringLiteral("-r"),
+                    QString::fromUtf8(row.reason), kQueue},
+                   &error);
+        ASSERT_TRUE(error.isEmpty()) << row.name << error.toStdString();
+        messages.clear();
+        sheet.OnPrint();
+        ASSERT_EQ(messages.size(), 1) << row.name;
+        EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Printing Job Fail")))
+            << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(row.reason)))
+            << messages[0].toStdString();
+        std::cout << "[ message  ] " << row.name << ": "
+                  << messages[0].replace(QLatin1Char('\n'), QStringLiteral(" / ")).toStdString()
+                  << "\n";
+        // Nothing left waiting in the queue.
+        EXPECT_TRUE(RunPdfTool(QStringLiteral("lpstat"),
+                               {QStringLiteral("-h"), server, QStringLiteral("-o"), kQueue}, &error)
+                        .isEmpty())
+            << row.name;
+        RunPdfTool(QString::fromUtf8(row.undo), {QStringLiteral("-h"), server, kQueue}, &error);
+        ASSERT_TRUE(error.isEmpty()) << row.name << error.toStdString();
+    }
+
+    // Accepting and started again, the queue gets the job; a landscape page arrives at true size.
+    messages.clear();
+    sheet.OrientationList()->setCurrentIndex(1);
+    sheet.OnPrint();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !RunPdfTool(QStringLiteral("lpstat"),
+                               {QStringLiteral("-h"), server, QStringLiteral("-W"),
+                                QStringLiteral("completed"), QStringLiteral("-o"), kQueue},
+                               &error)
+                        .isEmpty();
+        },
+        20000))
+        << "the job did not complete";
+    const QSizeF paper = PdfPageSizeMm(output);
+    EXPECT_GT(paper.width(), paper.height()) << SchedulerLog().toStdString();
+    const std::vector<PdfImage> images = PdfImages(output);
+    ASSERT_EQ(images.size(), 1u) << SchedulerLog().toStdString();
+    EXPECT_EQ(images[0].xPpi, 254);
+    constexpr int kDpi = 600;
+    constexpr double kPixelsPerMm = kDpi / 25.4;
+    const QRectF around((paper.width() - 100) / 2 * kPixelsPerMm,
+                        (paper.height() - 80) / 2 * kPixelsPerMm, 100 * kPixelsPerMm,
+                        80 * kPixelsPerMm);
+    const QRectF printed = FineDarkBox(output, 1, kDpi, around, 2 * kDpi);
+    EXPECT_NEAR(printed.width() / kPixelsPerMm, 100, 25.4 / kDpi);
+    EXPECT_NEAR(printed.height() / kPixelsPerMm, 80, 25.4 / kDpi);
+    std::cout << "[ measured ] landscape through the queue: " << printed.width() / kPixelsPerMm
+              << " x " << printed.height() / kPixelsPerMm << " mm on " << paper.width() << " x "
+              << paper.height() << " mm\n";
 }
 
 } // namespace

@@ -116,25 +116,26 @@ const QMarginsF kNoMargins(0, 0, 0, 0);
 INSTANTIATE_TEST_SUITE_P(
     Rows, PrintingToPdf,
     ::testing::Values(
-        // 2000 x 1500 pixels at 10 per millimetre: 200 x 150 mm, centred.
+        // 2000 x 1500 pixels at 10 per millimetre: 200 x 150 mm, centred on the page as the
+        // file has it (A4 is 595 x 842 pt, 209.90 x 297.04 mm), not on the nominal 210 x 297 mm.
         PdfRow {"A4LandscapeRealSize", QPageSize::A4, QPageLayout::Landscape, kNoMargins,
-                QSize(2000, 1500), true, QSizeF(297, 210), QRectF(48.5, 30, 200, 150)},
+                QSize(2000, 1500), true, QSizeF(297, 210), QRectF(48.519, 29.951, 200, 150)},
         PdfRow {"LetterLandscapeRealSize", QPageSize::Letter, QPageLayout::Landscape, kNoMargins,
                 QSize(2000, 1500), true, QSizeF(279.4, 215.9), QRectF(39.7, 32.95, 200, 150)},
         PdfRow {"A4PortraitRealSize", QPageSize::A4, QPageLayout::Portrait, kNoMargins,
-                QSize(1500, 2000), true, QSizeF(210, 297), QRectF(30, 48.5, 150, 200)},
+                QSize(1500, 2000), true, QSizeF(210, 297), QRectF(29.951, 48.519, 150, 200)},
         PdfRow {"LetterPortraitRealSize", QPageSize::Letter, QPageLayout::Portrait, kNoMargins,
                 QSize(1500, 2000), true, QSizeF(215.9, 279.4), QRectF(32.95, 39.7, 150, 200)},
         // Centred in what the printer can reach, not on the paper.
         PdfRow {"A4LandscapeUnevenMargins", QPageSize::A4, QPageLayout::Landscape,
                 QMarginsF(20, 5, 5, 5), QSize(2000, 1500), true, QSizeF(297, 210),
-                QRectF(56, 30, 200, 150)},
-        // 200 mm across a 190 mm area: 5 mm cut on each side, the height untouched.
+                QRectF(56.019, 29.951, 200, 150)},
+        // 200 mm across a 189.90 mm area: 5.05 mm cut on each side, the height untouched.
         PdfRow {"A4PortraitRealSizeClipped", QPageSize::A4, QPageLayout::Portrait, kNoMargins,
-                QSize(2000, 1500), true, QSizeF(210, 297), QRectF(10, 73.5, 190, 150)},
-        // Fitted fills the area's width: 190 x 142.5 mm.
+                QSize(2000, 1500), true, QSizeF(210, 297), QRectF(10, 73.519, 189.903, 150)},
+        // Fitted fills the area's width: 189.90 x 142.43 mm.
         PdfRow {"A4PortraitFitted", QPageSize::A4, QPageLayout::Portrait, kNoMargins,
-                QSize(2000, 1500), false, QSizeF(210, 297), QRectF(10, 77.25, 190, 142.5)},
+                QSize(2000, 1500), false, QSizeF(210, 297), QRectF(10, 77.306, 189.903, 142.427)},
         // 259.4 x 194.55 mm in a 259.4 x 195.9 mm area.
         PdfRow {"LetterLandscapeFitted", QPageSize::Letter, QPageLayout::Landscape, kNoMargins,
                 QSize(2000, 1500), false, QSizeF(279.4, 215.9), QRectF(10, 10.675, 259.4, 194.55)}),
@@ -159,17 +160,23 @@ TEST(PrintJob, APhotographThatCannotBeLoadedStopsTheJobAndSaysSo)
     EXPECT_EQ(outcome.message, QString::fromUtf8(PrintJob::kAllocFailed));
 }
 
-// The bars in the margins measure 100 mm with the printer's own resolution, and 101 mm across
-// on a printer corrected by 1 %.
+// The bars in the margins measure 100 mm with the printer's own resolution, and 101 mm along
+// the paper's short edge on a printer corrected by 1 % there. The factors belong to the paper:
+// in landscape that edge runs down the page.
 TEST(PrintJob, VerificationBarsInTheMargins)
 {
     struct Row
     {
         const char *name;
+        QPageLayout::Orientation orientation;
         PrinterCorrection correction;
         double acrossMm;
         double downMm;
-    } rows[] = {{"uncorrected", {1, 1}, 100, 100}, {"corrected", {1.01, 0.99}, 101, 99}};
+    } rows[] = {
+        {"uncorrected", QPageLayout::Portrait, {1, 1}, 100, 100},
+        {"corrected", QPageLayout::Portrait, {1.01, 0.99}, 101, 99},
+        {"corrected, landscape", QPageLayout::Landscape, {1.01, 0.99}, 99, 101},
+    };
     for (const Row &row : rows) {
         QTemporaryDir folder;
         const QString photo = folder.filePath(QStringLiteral("photo.png"));
@@ -179,26 +186,121 @@ TEST(PrintJob, VerificationBarsInTheMargins)
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdf);
         printer.setResolution(kDpi);
-        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                          QMarginsF(), QPageLayout::Millimeter));
+        printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), row.orientation, QMarginsF(),
+                                          QPageLayout::Millimeter));
         PrintJob job(printer);
         job.SetCorrection(row.correction);
         job.SetVerificationBars(true);
         ASSERT_TRUE(job.Print({{photo, 10, true}}).ok) << row.name;
 
         // Where the bars should be: below and left of the area (10 mm in from the paper's edges).
-        const double x = kPixelsPerMm * row.correction.x;
-        const double y = kPixelsPerMm * row.correction.y;
-        const QRectF across(10 * x, 291.5 * y, 190 * x, 1 * y);
-        const QRectF down(4.5 * x, 187 * y, 1 * x, 100 * y);
-        const QRectF acrossBar = FineDarkBox(
-            pdf, 1, kDpi, QRectF(across.left(), across.top(), 100 * x, across.height()), 2 * kDpi);
+        const bool landscape = row.orientation == QPageLayout::Landscape;
+        const double height = (landscape ? 595 : 842) * 25.4 / 72; // the page in points
+        const double x = kPixelsPerMm * row.acrossMm / 100;
+        const double y = kPixelsPerMm * row.downMm / 100;
+        const QRectF across(10 * x, (height - 5.5) * y, 100 * x, 1 * y);
+        const QRectF down(4.5 * x, (height - 110) * y, 1 * x, 100 * y);
+        const QRectF acrossBar = FineDarkBox(pdf, 1, kDpi, across, 2 * kDpi);
         EXPECT_NEAR(acrossBar.width(), row.acrossMm * kPixelsPerMm, 1.0) << row.name;
         EXPECT_NEAR(acrossBar.left(), across.left(), 1.0) << row.name;
         const QRectF downBar = FineDarkBox(pdf, 1, kDpi, down, 2 * kDpi);
         EXPECT_NEAR(downBar.height(), row.downMm * kPixelsPerMm, 1.0) << row.name;
-        EXPECT_NEAR(downBar.bottom(), 287 * y, 1.0) << row.name;
+        EXPECT_NEAR(downBar.bottom(), (height - 10) * y, 1.0) << row.name;
     }
+}
+
+// A 300 x 200 mm photograph tiled with 10 mm overlap on A4 and Letter, both ways round. The
+// pages are the printer's own (A4 is 595 x 842 pt, 209.90 x 297.04 mm); the area is 10 mm in
+// from the paper's edges; neighbouring areas repeat 10 mm of each other and together hold the
+// photograph centred. Every edge of the photograph shown on each sheet is measured.
+TEST(PrintJob, ATiledPhotographPrintsTrueOnEverySheetWithItsOverlap)
+{
+    constexpr double kMmPerPoint = 25.4 / 72;
+    constexpr double kOverlapMm = 10;
+    const QSizeF photoMm(300, 200);
+    const struct
+    {
+        const char *name;
+        QPageSize::PageSizeId paper;
+        QPageLayout::Orientation orientation;
+        QSizeF paperPoints; // orientation applied
+        int columns;
+        int rows;
+    } rows[] = {
+        {"A4 portrait", QPageSize::A4, QPageLayout::Portrait, QSizeF(595, 842), 2, 1},
+        {"A4 landscape", QPageSize::A4, QPageLayout::Landscape, QSizeF(842, 595), 2, 2},
+        {"Letter portrait", QPageSize::Letter, QPageLayout::Portrait, QSizeF(612, 792), 2, 1},
+        {"Letter landscape", QPageSize::Letter, QPageLayout::Landscape, QSizeF(792, 612), 2, 2},
+    };
+    for (const auto &row : rows) {
+        QTemporaryDir folder;
+        const QString photo = folder.filePath(QStringLiteral("photo.png"));
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        // One image pixel a millimetre keeps the pages quick to render.
+        ASSERT_TRUE(WriteDarkPhoto(photo, photoMm.toSize()));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setResolution(kDpi);
+        printer.setPageLayout(QPageLayout(QPageSize(row.paper), row.orientation, QMarginsF(),
+                                          QPageLayout::Millimeter));
+        PrintJob job(printer);
+        PrintJob::Page page {photo, 1, true};
+        page.tiled = true;
+        page.overlapMm = kOverlapMm;
+        const PrintJob::Outcome outcome = job.Print({page});
+        const int sheets = row.columns * row.rows;
+        ASSERT_TRUE(outcome.ok) << row.name << outcome.message.toStdString();
+        EXPECT_EQ(outcome.pagesPrinted, sheets) << row.name;
+        ASSERT_EQ(PdfPageCount(pdf), sheets) << row.name;
+
+        const QSizeF paperMm = row.paperPoints * kMmPerPoint;
+        const QRectF areaMm(10, 10, paperMm.width() - 20, paperMm.height() - 20);
+        const QSizeF stepMm(areaMm.width() - kOverlapMm, areaMm.height() - kOverlapMm);
+        // The photograph's corner on the first sheet: centred on what the sheets cover.
+        const QPointF cornerMm(
+            areaMm.left() + (row.columns * stepMm.width() + kOverlapMm - photoMm.width()) / 2,
+            areaMm.top() + (row.rows * stepMm.height() + kOverlapMm - photoMm.height()) / 2);
+        QString error;
+        const QString text = QString::fromUtf8(
+            RunPdfTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, &error));
+        double shownAcrossMm = 0;
+        double shownDownMm = 0;
+        for (int sheet = 0; sheet < sheets; ++sheet) {
+            const int column = sheet % row.columns;
+            const int line = sheet / row.columns;
+            const QRectF photoOnSheet(cornerMm.x() - column * stepMm.width(),
+                                      cornerMm.y() - line * stepMm.height(), photoMm.width(),
+                                      photoMm.height());
+            const QRectF shownMm = photoOnSheet & areaMm;
+            const QRectF expected(shownMm.x() * kPixelsPerMm, shownMm.y() * kPixelsPerMm,
+                                  shownMm.width() * kPixelsPerMm, shownMm.height() * kPixelsPerMm);
+            const QRectF fine = FineDarkBox(pdf, sheet + 1, kDpi, expected, 2 * kDpi);
+            ASSERT_FALSE(fine.isEmpty()) << row.name << " sheet " << sheet + 1;
+            // Within one printer pixel: 1/600 inch.
+            EXPECT_NEAR(fine.left(), expected.left(), 1.0) << row.name << " sheet " << sheet + 1;
+            EXPECT_NEAR(fine.top(), expected.top(), 1.0) << row.name << " sheet " << sheet + 1;
+            EXPECT_NEAR(fine.right(), expected.right(), 1.0) << row.name << " sheet " << sheet + 1;
+            EXPECT_NEAR(fine.bottom(), expected.bottom(), 1.0)
+                << row.name << " sheet " << sheet + 1;
+            if (line == 0)
+                shownAcrossMm += fine.width() / kPixelsPerMm;
+            if (column == 0)
+                shownDownMm += fine.height() / kPixelsPerMm;
+            const QString label
+                = PrintJob::TileLabel(PrintTile {column, line, row.columns, row.rows});
+            EXPECT_TRUE(text.contains(label)) << row.name << " " << label.toStdString();
+        }
+        // Laid over each other by the overlap, the parts make the photograph's true size.
+        const double acrossMm = shownAcrossMm - (row.columns - 1) * kOverlapMm;
+        const double downMm = shownDownMm - (row.rows - 1) * kOverlapMm;
+        EXPECT_NEAR(acrossMm, photoMm.width(), 2 / kPixelsPerMm) << row.name;
+        EXPECT_NEAR(downMm, photoMm.height(), 2 / kPixelsPerMm) << row.name;
+        std::cout << "[ measured ] " << row.name << ": 300 x 200 mm over " << row.columns << " x "
+                  << row.rows << " sheets, shown " << shownAcrossMm << " x " << shownDownMm
+                  << " mm, less the 10 mm overlaps " << acrossMm << " x " << downMm << " mm\n";
+    }
+    EXPECT_EQ(PrintJob::TileLabel(PrintTile {1, 0, 3, 2}), QStringLiteral("2/6, row 1 column 2"));
 }
 
 TEST(PrintJob, NoPageSendsNoDocument)

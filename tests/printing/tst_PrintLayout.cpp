@@ -145,16 +145,92 @@ TEST(PrintLayout, NothingIsPlacedWithoutAResolutionRoomOrPhotograph)
         EXPECT_FALSE(PrintLayout::Place(row.page, row.photo, 10, true).valid) << row.name;
 }
 
-// Real size needs a scale that is positive and finite.
+// Real size needs a scale that is positive and finite, and a true size that fits on the
+// earth: 2000 pixels at 1e-5 per millimetre would be 200 km, at 1e-300 beyond any number.
 TEST(PrintLayout, OtherScalesAreFitted)
 {
     for (double scale : {-10.0, std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN()}) {
+                         std::numeric_limits<double>::quiet_NaN(), 1e-5, 1e-300}) {
         const PrintPlacement placement
             = PrintLayout::Place(kLetterPrinter, QSize(2000, 1500), scale, true);
         EXPECT_FALSE(placement.realSize) << scale;
         EXPECT_NEAR(placement.target.width(), 183.2 * k600, kTolerance) << scale;
+        EXPECT_FALSE(placement.clipped) << scale;
     }
+    // 100 m still prints at its true size (in tiles, or cut).
+    EXPECT_TRUE(PrintLayout::Place(kLetterPrinter, QSize(2000, 1500), 0.02, true).realSize);
+}
+
+// Tiled, the areas put edge to edge hold the whole photograph at its true size, centred on them.
+TEST(PrintLayout, ALargePhotographIsSpreadOverSheets)
+{
+    const PrintPageGeometry a4 {QSizeF(210, 297), QRectF(0, 0, 210, 297), 600, 600};
+    const QRectF area(10 * k600, 10 * k600, 190 * k600, 277 * k600);
+    struct Row
+    {
+        const char *name;
+        QSize photo; // at 10 image pixels per millimetre
+        bool realSizeWanted;
+        int columns;
+        int rows;
+        QPointF cornerMm; // the photograph's corner on the areas put edge to edge
+        double overlapMm = 0;
+    } rows[] = {
+        // 500 x 300 mm: 3 x 2 areas of 190 x 277 mm make 570 x 554 mm.
+        {"three across, two down", QSize(5000, 3000), true, 3, 2, QPointF(35, 127)},
+        // Overlapping by 10 mm they cover 3 x 180 + 10 by 2 x 267 + 10 mm.
+        {"overlapping", QSize(5000, 3000), true, 3, 2, QPointF(25, 122), 10},
+        // 370 mm: two areas less their overlap, exactly.
+        {"two overlapping areas exactly", QSize(3700, 1000), true, 2, 1, QPointF(0, 88.5), 10},
+        // Exactly two areas wide: no third column for a rounding error.
+        {"two areas exactly", QSize(3800, 1000), true, 2, 1, QPointF(0, 88.5)},
+        {"fits: one sheet", QSize(1900, 2770), true, 1, 1, QPointF(0, 0)},
+        {"fitted: one sheet", QSize(5000, 3000), false, 1, 1, QPointF(0, 0)},
+    };
+    for (const Row &row : rows) {
+        const std::vector<PrintPlacement> tiles
+            = PrintLayout::PlaceTiled(a4, row.photo, 10, row.realSizeWanted, row.overlapMm);
+        ASSERT_EQ(tiles.size(), size_t(row.columns * row.rows)) << row.name;
+        const double width = row.realSizeWanted ? row.photo.width() / 10.0 * k600 : 0;
+        const double height = row.realSizeWanted ? row.photo.height() / 10.0 * k600 : 0;
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const PrintPlacement &tile = tiles[i];
+            const int column = int(i) % row.columns;
+            const int line = int(i) / row.columns;
+            EXPECT_TRUE(tile.valid) << row.name << " sheet " << i;
+            EXPECT_FALSE(tile.clipped) << row.name << " sheet " << i;
+            EXPECT_EQ(tile.tile, (PrintTile {column, line, row.columns, row.rows}))
+                << row.name << " sheet " << i;
+            EXPECT_NEAR(tile.area.left(), area.left(), kTolerance) << row.name;
+            if (row.columns * row.rows == 1)
+                continue;
+            EXPECT_NEAR(tile.target.width(), width, kTolerance) << row.name;
+            EXPECT_NEAR(tile.target.height(), height, kTolerance) << row.name;
+            // Each sheet shows the part of the photograph that lies over its own area.
+            const double stepX = 190 - row.overlapMm;
+            const double stepY = 277 - row.overlapMm;
+            EXPECT_NEAR(tile.target.left(),
+                        area.left() + (row.cornerMm.x() - column * stepX) * k600, 1e-6)
+                << row.name << " sheet " << i;
+            EXPECT_NEAR(tile.target.top(), area.top() + (row.cornerMm.y() - line * stepY) * k600,
+                        1e-6)
+                << row.name << " sheet " << i;
+        }
+    }
+}
+
+// A scale typed wrong would make a poster of thousands of sheets: it stays one cut sheet.
+TEST(PrintLayout, TilingStopsAtTheSheetLimit)
+{
+    const PrintPageGeometry a4 {QSizeF(210, 297), QRectF(0, 0, 210, 297), 600, 600};
+    // 9 x 8 = 72 sheets at 0.1 image pixels per millimetre.
+    const std::vector<PrintPlacement> tiles
+        = PrintLayout::PlaceTiled(a4, QSize(170, 220), 0.1, true, 0);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_TRUE(tiles[0].clipped);
+    EXPECT_EQ(tiles[0].tile.Count(), 1);
+    // 8 x 8 = 64 sheets are still a poster.
+    EXPECT_EQ(PrintLayout::PlaceTiled(a4, QSize(150, 220), 0.1, true, 0).size(), 64u);
 }
 
 TEST(PrintLayout, GeometryFromAPageLayoutHasTheOrientationApplied)
@@ -162,12 +238,13 @@ TEST(PrintLayout, GeometryFromAPageLayoutHasTheOrientationApplied)
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Landscape,
                              QMarginsF(5, 6, 7, 8), QPageLayout::Millimeter);
     const PrintPageGeometry page = PrintPageGeometry::FromPageLayout(layout, 600, 300);
-    EXPECT_NEAR(page.paperMm.width(), 297, 0.01);
-    EXPECT_NEAR(page.paperMm.height(), 210, 0.01);
+    // The page as printers and PDF files have it: 842 x 595 pt, not the nominal 297 x 210 mm.
+    EXPECT_NEAR(page.paperMm.width(), 297.039, 0.001);
+    EXPECT_NEAR(page.paperMm.height(), 209.903, 0.001);
     EXPECT_NEAR(page.printableMm.left(), 5, 0.01);
     EXPECT_NEAR(page.printableMm.top(), 6, 0.01);
-    EXPECT_NEAR(page.printableMm.right(), 290, 0.01);
-    EXPECT_NEAR(page.printableMm.bottom(), 202, 0.01);
+    EXPECT_NEAR(page.printableMm.right(), 290.039, 0.001);
+    EXPECT_NEAR(page.printableMm.bottom(), 201.903, 0.001);
     EXPECT_EQ(page.dpiX, 600);
     EXPECT_EQ(page.dpiY, 300);
 }

@@ -52,6 +52,10 @@ TEST(PrinterCorrection, KeptPerPrinter)
     EXPECT_FALSE(PrinterCorrection::Save(QStringLiteral("Office"), {1.5, 1}));
     EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("Office")).x, 1.005, 1e-6);
     EXPECT_FALSE(PrinterCorrection::Save(QString(), {1, 1}));
+    // Bars with no record of their factors were printed with the stored ones; a record wins.
+    EXPECT_NEAR(PrinterCorrection::LoadBarsPrintedWith(QStringLiteral("Lab")).x, 0.99, 1e-6);
+    ASSERT_TRUE(PrinterCorrection::SaveBarsPrintedWith(QStringLiteral("Lab"), {1, 1}));
+    EXPECT_EQ(PrinterCorrection::LoadBarsPrintedWith(QStringLiteral("Lab")).x, 1);
 }
 
 TEST(PrinterCorrection, StoredValuesThatMakeNoSenseAreIgnored)

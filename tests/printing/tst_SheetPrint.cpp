@@ -2,6 +2,7 @@
 // printed into PDF files through the "PDF 파일" entry, with the messages and questions answered
 // by the test.
 #include "PrintJob.h"
+#include "PrintLayout.h"
 #include "PrinterComboBox.h"
 #include "PrinterCorrection.h"
 #include "Product.h"
@@ -9,6 +10,7 @@
 #include "UbImgButton.h"
 #include "helper_PdfProbe.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -16,12 +18,17 @@
 #include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -35,6 +42,43 @@ void Click(QWidget *widget)
     ASSERT_NE(widget, nullptr);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
+
+// A photograph of noise, which no PDF compression makes small.
+bool WriteNoisyPhoto(const QString &path, QSize size)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    std::mt19937 random(24);
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = 0xFF000000u | (random() & 0xFFFFFFu);
+    }
+    return photo.save(path, "PNG");
+}
+
+// Files this process writes stop growing at `bytes`, as on a full disk; undone when it ends.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN); // a write past the limit fails instead
+        const rlimit limit {bytes, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 class PrintSheet : public ::testing::Test
 {
@@ -70,7 +114,7 @@ protected:
         sheet->showMessage = [this](QWidget *, const QString &text) {
             messages.append(text);
         };
-        sheet->askYesNo = [this](QWidget *, const QString &question) {
+        sheet->askLargePhoto = [this](QWidget *, const QString &question) {
             questions.append(question);
             return answer;
         };
@@ -99,7 +143,7 @@ protected:
     std::unique_ptr<CSheetPrint> sheet;
     QStringList messages;
     QStringList questions;
-    bool answer = true;
+    CSheetPrint::LargePhotoChoice answer = CSheetPrint::LargePhotoChoice::Clip;
     int fileQuestions = 0;
     std::unique_ptr<QPageLayout> pageSetup;
     QString pdfPath = folder.filePath(QStringLiteral("printed.pdf"));
@@ -157,8 +201,12 @@ TEST(PrinterList, SelectsTheDefaultPrinterIgnoringCase)
          QStringLiteral("A"),
          0,
          QStringLiteral("a")},
-        {"default not installed", {QStringLiteral("Office")}, QStringLiteral("Gone"), -1, {}},
-        {"no default", {QStringLiteral("Office")}, QString(), -1, {}},
+        {"default not installed",
+         {QStringLiteral("Office"), QStringLiteral("Lab")},
+         QStringLiteral("Gone"),
+         0,
+         QStringLiteral("Office")},
+        {"no default", {QStringLiteral("Office")}, QString(), 0, QStringLiteral("Office")},
         {"no printer at all", {}, QStringLiteral("Office"), 0, Utf8("PDF 파일")},
     };
     for (const Row &row : rows) {
@@ -219,14 +267,15 @@ TEST_F(PrintSheet, PrintsAllPhotographsWithTheirOwnModeAndCopies)
     const QSizeF paper = PdfPageSizeMm(pdfPath);
     EXPECT_NEAR(paper.width(), 210, 0.2);
     EXPECT_NEAR(paper.height(), 297, 0.2);
-    // Fitted, 2000 pixels fill 190 mm (267 per inch); at real size 10 per mm is 254 per inch.
+    // Fitted, 2000 pixels fill the 189.90 mm of the page's area (268 per inch); at real size 10
+    // per mm is 254 per inch.
     const std::vector<PdfImage> images = PdfImages(pdfPath);
     ASSERT_EQ(images.size(), 9u);
     for (size_t i = 0; i < images.size(); ++i) {
         const bool real = i % 3 == 1;
         EXPECT_EQ(images[i].page, int(i) + 1);
-        EXPECT_EQ(images[i].xPpi, real ? 254 : 267) << "page " << i + 1;
-        EXPECT_EQ(images[i].yPpi, real ? 254 : 267) << "page " << i + 1;
+        EXPECT_EQ(images[i].xPpi, real ? 254 : 268) << "page " << i + 1;
+        EXPECT_EQ(images[i].yPpi, real ? 254 : 268) << "page " << i + 1;
     }
     EXPECT_EQ(
         QDir(folder.path()).entryList({QStringLiteral(".vmprint-*")}, QDir::Hidden | QDir::Files),
@@ -279,36 +328,182 @@ TEST_F(PrintSheet, PhotographsThatCannotBeLoadedAreNamedInOneMessage)
 
 TEST_F(PrintSheet, ARealSizePhotographLargerThanTheAreaIsAskedAboutFirst)
 {
-    // 200 mm across the 190 mm an A4 page in portrait has inside its margins.
+    // 200 x 150 mm against the 189.9 mm across an A4 page in portrait has inside its margins.
     AddPhoto(QSize(2000, 1500), 10);
     Open();
-    answer = false;
-    Click(sheet->Button(CSheetPrint::kPrintId));
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith(Utf8(CSheetPrint::kTooLargeQuestion)));
-    EXPECT_TRUE(questions[0].contains(QStringLiteral("1. photo1.jpg")));
-    EXPECT_EQ(fileQuestions, 0);
+    using Choice = CSheetPrint::LargePhotoChoice;
+    const struct
+    {
+        Choice choice;
+        int pages; // 0: nothing printed
+        double photoWidthMm; // as embedded: its width in the PDF at its pixels per inch
+    } rows[] = {
+        {Choice::Cancel, 0, 0},
+        {Choice::Clip, 1, 200},
+        {Choice::Tile, 2, 200},
+        {Choice::Fit, 1, 189.9},
+    };
+    for (const auto &row : rows) {
+        QFile::remove(pdfPath);
+        questions.clear();
+        answer = row.choice;
+        Click(sheet->Button(CSheetPrint::kPrintId));
+        ASSERT_EQ(questions.size(), 1) << int(row.choice);
+        EXPECT_TRUE(questions[0].startsWith(Utf8(CSheetPrint::kTooLargeQuestion)));
+        EXPECT_TRUE(questions[0].contains(QStringLiteral("1. photo1.jpg")));
+        EXPECT_EQ(PdfPageCount(pdfPath), row.pages) << int(row.choice);
+        if (row.pages == 0)
+            continue;
+        const std::vector<PdfImage> images = PdfImages(pdfPath);
+        ASSERT_FALSE(images.empty()) << int(row.choice);
+        EXPECT_NEAR(2000.0 / images[0].xPpi * 25.4, row.photoWidthMm, 0.5) << int(row.choice);
+    }
+    EXPECT_EQ(fileQuestions, 3);
 
-    // Landscape leaves room: no question.
+    // Landscape leaves room, fitted is never cut: no question.
     questions.clear();
     sheet->OrientationList()->setCurrentIndex(1);
     Click(sheet->Button(CSheetPrint::kPrintId));
-    EXPECT_TRUE(questions.isEmpty());
-    EXPECT_EQ(PdfPageCount(pdfPath), 1);
-
-    // Fitted is never cut.
     sheet->OrientationList()->setCurrentIndex(0);
     sheet->ModeList()->setCurrentIndex(1);
     Click(sheet->Button(CSheetPrint::kPrintId));
     EXPECT_TRUE(questions.isEmpty());
-
-    sheet->ModeList()->setCurrentIndex(0);
-    answer = true;
-    QFile::remove(pdfPath);
-    Click(sheet->Button(CSheetPrint::kPrintId));
-    EXPECT_EQ(questions.size(), 1);
-    EXPECT_EQ(PdfPageCount(pdfPath), 1);
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+}
+
+// Each photograph is decoded once a job: the copies in a PDF file draw that one image, which
+// the file then holds once, however many pages show it.
+TEST_F(PrintSheet, CopiesInAPdfFileShareOneEmbeddedImage)
+{
+    AddPhoto(QSize(400, 300), 10);
+    AddPhoto(QSize(300, 200), 10);
+    Open();
+    sheet->RangeList()->setCurrentIndex(1);
+    sheet->CopiesEdit()->setText(QStringLiteral("3"));
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(PdfPageCount(pdfPath), 6);
+    // pdfimages lists an image again for every page that shows it; the objects tell them apart.
+    QString error;
+    const QStringList lines
+        = QString::fromUtf8(
+              RunPdfTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfPath}, &error))
+              .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+              .mid(2);
+    ASSERT_EQ(lines.size(), 6) << error.toStdString();
+    QSet<QString> objects;
+    for (const QString &line : lines)
+        objects.insert(line.simplified().section(QLatin1Char(' '), 10, 11));
+    EXPECT_EQ(objects.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// The panel's preview photograph is only the current one: printing every photograph does not
+// need it, and the one that cannot be loaded is named like any other.
+TEST_F(PrintSheet, AllPhotographsPrintWhenTheCurrentOneCannotBeLoaded)
+{
+    AddPhoto(QSize(300, 200), 0, false);
+    AddPhoto(QSize(300, 200), 0);
+    Open();
+    EXPECT_TRUE(sheet->PreviewPhotoSize().isEmpty());
+    sheet->RangeList()->setCurrentIndex(1);
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(Utf8(CSheetPrint::kNotLoadedMessage)));
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("1. photo1.jpg")));
+    EXPECT_EQ(fileQuestions, 1);
+    EXPECT_EQ(PdfPageCount(pdfPath), 1);
+}
+
+// A document cut short by a full disk (here a file size limit) is not taken for printed: the
+// user hears so, and the file of that name keeps what it had.
+TEST_F(PrintSheet, ADocumentThatCannotBeWrittenWholeReplacesNothing)
+{
+    AddPhoto(QSize(400, 300), 10);
+    Open();
+    ASSERT_TRUE(WriteNoisyPhoto(product.PhotoAt(0)->workingPath, QSize(1000, 800)));
+    QFile old(pdfPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    {
+        const FileSizeLimit full(64 * 1024);
+        Click(sheet->Button(CSheetPrint::kPrintId));
+    }
+    EXPECT_EQ(messages, QStringList {Utf8(PrintJob::kJobFailed)});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("old"));
+    EXPECT_EQ(
+        QDir(folder.path()).entryList({QStringLiteral(".vmprint-*")}, QDir::Hidden | QDir::Files),
+        QStringList());
+
+    // With room, the same job replaces it.
+    messages.clear();
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(PdfPageCount(pdfPath), 1);
+}
+
+// A new PDF file is as private as the user keeps new files.
+TEST_F(PrintSheet, ANewPdfFileGetsTheUsersFileCreationMask)
+{
+    AddPhoto(QSize(300, 200), 0);
+    Open();
+    const struct
+    {
+        mode_t mask;
+        QFileDevice::Permissions permissions;
+    } rows[] = {
+        {077, QFileDevice::ReadUser | QFileDevice::WriteUser},
+        {022,
+         QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup
+             | QFileDevice::ReadOther},
+    };
+    for (const auto &row : rows) {
+        QFile::remove(pdfPath);
+        const mode_t before = ::umask(row.mask);
+        Click(sheet->Button(CSheetPrint::kPrintId));
+        ::umask(before);
+        ASSERT_EQ(PdfPageCount(pdfPath), 1) << row.mask;
+        EXPECT_EQ(QFile::permissions(pdfPath) & 0x0777, row.permissions) << row.mask;
+    }
+}
+
+// 500 x 300 mm on A4 in portrait: asked for, the photograph goes over 3 x 2 sheets, which the
+// preview lays out as they join, and nothing is cut, so nothing is asked.
+TEST_F(PrintSheet, ALargePhotographPrintsOverSeveralSheetsWhenAsked)
+{
+    AddPhoto(QSize(500, 300), 1);
+    Open();
+    EXPECT_EQ(sheet->PreviewSheets().size(), 1u);
+    EXPECT_TRUE(sheet->PreviewSheets().front().clipped);
+
+    sheet->TilesCheck()->setChecked(true);
+    const std::vector<PrintPlacement> sheets = sheet->PreviewSheets();
+    ASSERT_EQ(sheets.size(), 6u);
+    const QRect area = sheet->rect().adjusted(30, 66, -30, -30);
+    QRect all;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const QRect paper = sheet->PreviewSheetRect(sheets[i].tile);
+        ASSERT_FALSE(paper.isEmpty()) << i;
+        EXPECT_TRUE(area.contains(paper)) << i;
+        EXPECT_NEAR(double(paper.width()) / paper.height(), 210.0 / 297, 0.01) << i;
+        const QRect first = sheet->PreviewSheetRect(PrintTile {0, 0, 3, 2});
+        EXPECT_EQ(paper.left(), first.left() + sheets[i].tile.column * (first.width() + 8)) << i;
+        EXPECT_EQ(paper.top(), first.top() + sheets[i].tile.row * (first.height() + 8)) << i;
+        all |= paper;
+    }
+    EXPECT_LE(std::abs(all.center().x() - area.center().x()), 1);
+    EXPECT_LE(std::abs(all.center().y() - area.center().y()), 1);
+    EXPECT_EQ(sheet->PreviewPaperRect(), sheet->PreviewSheetRect(PrintTile {0, 0, 3, 2}));
+
+    Click(sheet->Button(CSheetPrint::kPrintId));
+    EXPECT_TRUE(questions.isEmpty());
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(PdfPageCount(pdfPath), 6);
+
+    // Fitted is one sheet whatever the box says.
+    sheet->ModeList()->setCurrentIndex(1);
+    EXPECT_EQ(sheet->PreviewSheets().size(), 1u);
 }
 
 TEST_F(PrintSheet, PropertiesChoicesAreKeptAndShownInThePreview)
@@ -419,12 +614,26 @@ TEST_F(PrintSheet, MeasuredBarsCorrectThatPrinterOnly)
     EXPECT_NEAR(stored.y, 100 / 100.5, 1e-6);
     EXPECT_EQ(PrinterCorrection::Load(QStringLiteral("vm-queue-b")).x, 1);
 
+    // Typed again for the same printout (a slip mended), the lengths give their own factors.
+    across = 100.5;
+    down = 99.5;
+    sheet->OnCorrection();
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 100 / 100.5, 1e-6);
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).y, 100 / 99.5, 1e-6);
+    // Bars printed with factors in use build on those.
+    ASSERT_TRUE(PrinterCorrection::SaveBarsPrintedWith(QStringLiteral("vm-queue-a"), {1.01, 1}));
+    across = 100.5;
+    down = 100;
+    sheet->OnCorrection();
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 1.01 * 100 / 100.5, 1e-6);
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).y, 1, 1e-6);
+
     // A length far from 100 mm is a slip: refused, the stored factors stay.
     across = 50;
     messages.clear();
     sheet->OnCorrection();
     EXPECT_EQ(messages, QStringList {Utf8(CSheetPrint::kCorrectionRefused)});
-    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 100 / 99.5, 1e-6);
+    EXPECT_NEAR(PrinterCorrection::Load(QStringLiteral("vm-queue-a")).x, 1.01 * 100 / 100.5, 1e-6);
 }
 
 } // namespace
