@@ -293,6 +293,23 @@ void CMainDlg::CreateShortcuts()
     bind(QKeySequence::Save, CmdSave);
     bind(QKeySequence(Qt::CTRL | Qt::Key_0), CmdFitButton);
     bind(QKeySequence(Qt::CTRL | Qt::Key_1), CmdRealSize);
+    // Multiples of real size, and one image pixel on one screen pixel: each zoom that could
+    // be called "100 %" has a key of its own.
+    const auto bindView = [this](const QKeySequence &keys, const std::function<void()> &show) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, show] {
+            if (!m_sheet && !m_importing)
+                show();
+            UpdateViewButtons();
+            update();
+        });
+    };
+    bindView(QKeySequence(Qt::CTRL | Qt::Key_2), [this] { ShowRealSize(2.0); });
+    bindView(QKeySequence(Qt::CTRL | Qt::Key_5), [this] { ShowRealSize(0.5); });
+    bindView(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1), [this] {
+        if (m_canvas->HasImage())
+            m_canvas->ShowActualPixels();
+    });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Plus), CmdZoomIn);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Equal), CmdZoomIn);
     bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), CmdZoomOut);
@@ -392,6 +409,11 @@ QString CMainDlg::CounterText() const
 
 QString CMainDlg::PercentText() const
 {
+    // Real size and actual pixels are named, never a percentage that could mean either.
+    if (m_canvas->HasImage() && m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize)
+        return MainLayout::RealSizeText(m_canvas->GetRealSizeMultiple());
+    if (m_canvas->IsActualPixels())
+        return QStringLiteral("1:1");
     // The canvas's own zoom: it goes far beyond the slider's range.
     return MainLayout::PercentText(m_canvas->HasImage() ? m_canvas->GetZoom() : 1.0);
 }
@@ -592,7 +614,7 @@ CProductFlows CMainDlg::Flows()
     return CProductFlows(this, m_session, m_seams, std::move(ui));
 }
 
-void CMainDlg::ShowRealSize()
+void CMainDlg::ShowRealSize(double multiple)
 {
     if (!IsCalibrated(m_calibration)) {
         ShowMessage(QString::fromUtf8(SetCardSizeMessage));
@@ -609,7 +631,7 @@ void CMainDlg::ShowRealSize()
     // Another monitor has another density: say so, but show what the calibration gives.
     if (!CalibrationFitsScreen())
         ShowMessage(QString::fromUtf8(OtherMonitorMessage));
-    m_canvas->ShowRealSize(scale);
+    m_canvas->ShowRealSize(scale, multiple);
 }
 
 bool CMainDlg::CalibrationFitsScreen() const
@@ -722,6 +744,22 @@ void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
     });
     menu.addAction(QString::fromUtf8("코멘트"), this, [this] { RunCommand(CmdText); });
     menu.addAction(QString::fromUtf8("속성"), this, &CMainDlg::ShowProperties);
+    QMenu *view = menu.addMenu(QString::fromUtf8("보기"));
+    const auto addView
+        = [this, view](const char *text, QKeySequence keys, const std::function<void()> &show) {
+              QAction *action = view->addAction(QString::fromUtf8(text), this, [this, show] {
+                  show();
+                  UpdateViewButtons();
+                  update();
+              });
+              action->setShortcut(keys);
+          };
+    addView("실물 크기 ×½", QKeySequence(Qt::CTRL | Qt::Key_5), [this] { ShowRealSize(0.5); });
+    addView("실물 크기", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ShowRealSize(1.0); });
+    addView("실물 크기 ×2", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { ShowRealSize(2.0); });
+    addView("픽셀 1:1", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1),
+            [this] { m_canvas->ShowActualPixels(); });
+    addView("화면에 맞춤", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_canvas->ShowFit(); });
     QAction *exportAction
         = menu.addAction(QString::fromUtf8("내보내기..."), this, [this] { ExportPhotos(); });
     exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
@@ -883,7 +921,7 @@ bool CMainDlg::RestorePhotoState(CImgFile *photo, const PhotoEditState &state)
     m_strip->update();
     m_canvas->SetAnnotations(*state.annotations);
     if (m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize
-        && !m_canvas->ShowRealSize(photo->ImagePixelPerMilli))
+        && !m_canvas->ShowRealSize(photo->ImagePixelPerMilli, m_canvas->GetRealSizeMultiple()))
         m_canvas->ShowFit();
     m_photoState = CurrentPhotoState();
     if (m_colourPopup)
@@ -1335,7 +1373,8 @@ bool CMainDlg::LoadPhotoIntoCanvas(int index, bool keepRealSize)
         m_colourPopup->ResetSliders(); // the canvas starts every photo unadjusted
     m_canvas->SetAnnotations(photo->annotations);
     const double scale = photo->ImagePixelPerMilli;
-    if (!(keepRealSize && IsCalibrated(m_calibration) && m_canvas->ShowRealSize(scale)))
+    if (!(keepRealSize && IsCalibrated(m_calibration)
+          && m_canvas->ShowRealSize(scale, m_canvas->GetRealSizeMultiple())))
         m_canvas->ShowFit();
     // The state the next edit of this photograph starts from.
     m_origin = OriginOf(photo->workingPath);
@@ -1423,7 +1462,7 @@ bool CMainDlg::ApplyMeasurement(QPointF start, QPointF end, double typedLength, 
     if (!CMeasurement::ApplyMeasurement(*photo, start, end, typedLength, unit))
         return false;
     if (m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize)
-        m_canvas->ShowRealSize(photo->ImagePixelPerMilli);
+        m_canvas->ShowRealSize(photo->ImagePixelPerMilli, m_canvas->GetRealSizeMultiple());
     m_strip->SetMarked(index, true);
     m_strip->update();
     RecordPhotoEdit(QString::fromUtf8(kStepMeasure));

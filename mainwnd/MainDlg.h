@@ -222,7 +222,8 @@ private:
     bool IsBusy() const { return m_importing; }
     void ClearProduct();
     bool ConfirmDiscard();
-    void ShowRealSize();
+    // Real size, or a multiple of it (0.5, 2).
+    void ShowRealSize(double multiple = 1.0);
     // Save (command 1004, and Preview of an unsaved product): the canvas goes back into its
     // photograph, then the package goes to the service; true when it arrived.
     bool SaveProduct();

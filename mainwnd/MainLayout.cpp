@@ -55,4 +55,11 @@ QString PercentText(double zoom)
     return QStringLiteral("%1 %").arg(whole);
 }
 
+QString RealSizeText(double multiple)
+{
+    if (multiple == 0.5)
+        return QStringLiteral("×½");
+    return QStringLiteral("×%1").arg(multiple);
+}
+
 } // namespace MainLayout

@@ -117,5 +117,7 @@ bool IsCaptionPoint(QPoint clientPoint);
 QString CounterText(int currentIndex, int count);
 // "%d %%" of the zoom factor, truncated.
 QString PercentText(double zoom);
+// What the zoom label says at real size: "×1", "×2", "×½".
+QString RealSizeText(double multiple);
 
 } // namespace MainLayout

@@ -311,15 +311,16 @@ void CVmEditCtrl::ShowFit()
     NotifyView();
 }
 
-bool CVmEditCtrl::ShowRealSize(double photoScale)
+bool CVmEditCtrl::ShowRealSize(double photoScale, double multiple)
 {
-    if (BaseImage.isNull() || !std::isfinite(photoScale) || !(photoScale > 0.0))
+    if (BaseImage.isNull() || !std::isfinite(photoScale) || !(photoScale > 0.0)
+        || !std::isfinite(multiple) || !(multiple > 0.0))
         return false;
     if (!CanvasGeometry::RealSizeTransform(size(), QSize(ImageWidth, ImageHeight),
-                                           LogicalDensity(Calibration, devicePixelRatioF()),
-                                           photoScale))
+                                           ShownDensity(multiple), photoScale))
         return false;
     PhotoScale = photoScale;
+    RealSizeMultiple = multiple;
     m_shownMode = -1; // reported once even when nothing moved: the caller asked for it
     SetActualSize(true);
     return true;
@@ -351,12 +352,31 @@ bool CVmEditCtrl::ZoomOut()
     return true;
 }
 
+ScreenCalibration CVmEditCtrl::ShownDensity(double multiple) const
+{
+    // The calibration counts device pixels; this widget draws in logical ones. Twice the real
+    // size is the real size on a screen twice as dense.
+    ScreenCalibration density = LogicalDensity(Calibration, devicePixelRatioF());
+    density.PixelPerMilliX *= multiple;
+    density.PixelPerMilliY *= multiple;
+    return density;
+}
+
+void CVmEditCtrl::ShowActualPixels()
+{
+    SetZoom(1.0 / devicePixelRatioF());
+}
+
+bool CVmEditCtrl::IsActualPixels() const
+{
+    return !BaseImage.isNull() && ViewMode == ViewFree
+        && std::abs(View.ScaleX * devicePixelRatioF() - 1.0) < 1e-9;
+}
+
 bool CVmEditCtrl::SetActualSize(bool redraw)
 {
-    // The calibration counts device pixels; this widget draws in logical ones.
-    const auto view = CanvasGeometry::RealSizeTransform(
-        size(), QSize(ImageWidth, ImageHeight), LogicalDensity(Calibration, devicePixelRatioF()),
-        PhotoScale);
+    const auto view = CanvasGeometry::RealSizeTransform(size(), QSize(ImageWidth, ImageHeight),
+                                                        ShownDensity(RealSizeMultiple), PhotoScale);
     if (!view)
         return false;
     ViewMode = ViewRealSize;

@@ -85,9 +85,19 @@ public:
     const ViewTransform &GetView() const { return View; }
     // Fit mode: the whole photograph, refitted on every resize.
     void ShowFit();
-    // Real size for a photograph of photoScale image pixels per millimetre; false (nothing
-    // changed) without an image, a calibration or a positive, finite scale.
-    bool ShowRealSize(double photoScale);
+    // Real size for a photograph of photoScale image pixels per millimetre, or a multiple of it
+    // (0.5: half, 2: twice its true size); false (nothing changed) without an image, a
+    // calibration or a positive, finite scale.
+    bool ShowRealSize(double photoScale, double multiple = 1.0);
+    // The multiple of real size shown while the view is ViewRealSize.
+    double GetRealSizeMultiple() const { return RealSizeMultiple; }
+    // One image pixel on one device pixel of the screen ("actual pixels"), whatever the
+    // display's scale factor.
+    void ShowActualPixels();
+    bool IsActualPixels() const;
+    // The screen's density this widget draws real size with, in its logical pixels, times a
+    // multiple.
+    ScreenCalibration ShownDensity(double multiple) const;
     void FitToWindow();
     void SetZoom(double scale);
     // The next level up or down of the 22 zoom levels; false when the scale stays.
@@ -160,6 +170,7 @@ public:
     int Tool = ToolSelect;
     ScreenCalibration Calibration;
     double PhotoScale = 0.0;
+    double RealSizeMultiple = 1.0; // 0.5, 1 or 2 times the true size in ViewRealSize
     bool Dragging = false;
     int DragHandle = 0;
     QPoint DragStart;

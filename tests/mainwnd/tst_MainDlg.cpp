@@ -341,6 +341,24 @@ TEST_F(MainWindow, RealSizeNeedsACalibrationAndAUsableScale)
     EXPECT_EQ(Canvas()->GetViewMode(), int(CVmEditCtrl::ViewRealSize));
     EXPECT_DOUBLE_EQ(Canvas()->GetZoom(), 0.5);
     EXPECT_TRUE(window->Button(CmdRealSize)->IsLatched());
+    EXPECT_EQ(window->PercentText(), QString::fromUtf8("×1")) << "never an ambiguous 100 %";
+
+    // The keys of the other views that could each be called "100 %", and what they show.
+    struct Row
+    {
+        QKeySequence keys;
+        double zoom;
+        const char *label;
+    } rows[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_2), 1.0, "×2"},
+        {QKeySequence(Qt::CTRL | Qt::Key_5), 0.25, "×½"},
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1), 1.0, "1:1"},
+    };
+    for (const Row &row : rows) {
+        QTest::keySequence(window.get(), row.keys);
+        EXPECT_DOUBLE_EQ(Canvas()->GetZoom(), row.zoom) << row.label;
+        EXPECT_EQ(window->PercentText(), QString::fromUtf8(row.label));
+    }
 }
 
 TEST_F(MainWindow, CalibrationOfAnotherMonitorIsNamedNotHidden)

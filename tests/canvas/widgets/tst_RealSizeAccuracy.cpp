@@ -67,4 +67,42 @@ TEST(RealSizeAccuracy, HundredMillimetresAreHundredCalibratedMillimetres)
                    QString::number(height - 60.0 * card.PixelPerMilliY).toStdString());
 }
 
+// Half and twice the real size are the real size on a screen half and twice as dense; one image
+// pixel on one device pixel is "actual pixels", whatever the scale factor.
+TEST(RealSizeAccuracy, MultiplesOfRealSizeAndActualPixels)
+{
+    QTemporaryDir dir;
+    QImage photo(1200, 800, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QPainter(&photo).fillRect(kFeature, Qt::black);
+    const QString path = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(photo.save(path));
+    CVmEditCtrl canvas;
+    canvas.resize(800, 600);
+    canvas.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    ASSERT_TRUE(canvas.LoadImage(path));
+    const double ratio = canvas.devicePixelRatioF();
+    canvas.SetScreenCalibration(4.0, 4.0);
+
+    for (double multiple : {0.5, 2.0}) {
+        SCOPED_TRACE(multiple);
+        ASSERT_TRUE(canvas.ShowRealSize(kPhotoScale, multiple));
+        EXPECT_EQ(canvas.GetRealSizeMultiple(), multiple);
+        const QImage shot = canvas.grab().toImage();
+        const QPointF centre = canvas.View.ToScreen(QPointF(kFeature.center())) * ratio;
+        // 60 mm at 4 device pixels per millimetre, times the multiple (the height fits both).
+        EXPECT_NEAR(DarkRun(shot, centre.toPoint(), false), 60.0 * 4.0 * multiple, 1.0);
+        canvas.resize(700, 500); // a resize keeps the multiple
+        EXPECT_EQ(canvas.GetViewMode(), int(CVmEditCtrl::ViewRealSize));
+        EXPECT_DOUBLE_EQ(canvas.GetZoom(), 4.0 * multiple / ratio / kPhotoScale);
+        canvas.resize(800, 600);
+    }
+    EXPECT_FALSE(canvas.ShowRealSize(kPhotoScale, 0.0));
+    EXPECT_FALSE(canvas.IsActualPixels());
+    canvas.ShowActualPixels();
+    EXPECT_TRUE(canvas.IsActualPixels());
+    EXPECT_DOUBLE_EQ(canvas.GetZoom() * ratio, 1.0);
+}
+
 } // namespace
