@@ -109,10 +109,13 @@ TEST(DensityMetadata, DamagedOrNeutralHeadersStateNothing)
         {"zero density", jfif + QByteArray("\x01\x00\x00\x00\x00\x00\x00", 7)},
         {"cut short", jfif + QByteArray("\x01\x01", 2)},
         {"length past the end", QByteArray("\xFF\xD8\xFF\xE0\xFF\xF0JFIF\x00", 11)},
-        {"broken EXIF", QByteArray("\xFF\xD8\xFF\xE1\x00\x0AExif\x00\x00\xFF\xFF", 14)},
+        {"broken EXIF",
+         QByteArray("\xFF\xD8\xFF\xE1\x00\x0A"
+                    "Exif\x00\x00\xFF\xFF",
+                    14)},
         {"png without unit",
          QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\x09pHYs\x00\x00\x27\x10\x00\x00\x27\x10\x00",
-                    29)},
+                    25)},
         {"png chunk past the end", QByteArray("\x89PNG\r\n\x1a\n\x7F\xFF\xFF\xFFpHYs", 16)},
     };
     for (const Row &row : rows)
