@@ -106,6 +106,21 @@ QByteArray RawConnection::Receive(std::chrono::milliseconds within, bool *closed
     return out;
 }
 
+QByteArray ServiceFixture::StoredPackage(CLocalService &service, const QString &itemId)
+{
+    const std::optional<CServiceItem> item = service.Database().FindItem(itemId);
+    QByteArray bytes;
+    if (item && item->uploaded)
+        service.Database().OpenPackage(*item, [&bytes](const QString &path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            bytes = file.readAll();
+            return true;
+        });
+    return bytes;
+}
+
 QString ServiceFixture::Host() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(port);

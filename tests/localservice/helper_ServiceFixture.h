@@ -103,6 +103,10 @@ protected:
                         const QByteArray &fieldName = "SCRIPT_DOC_NM");
     // A new item id for the demo user.
     QString NewItem();
+    // The connection string of the test's PostgreSQL schema; empty for the embedded store.
+    QString Connection() const { return database ? database->Connection() : QString(); }
+    // The package a service has stored for the item, read through its store; empty when none.
+    static QByteArray StoredPackage(CLocalService &service, const QString &itemId);
     // A package of the item as the editor saves it (description, renditions, archive), with a
     // comment on the first photograph and a line on every other.
     QByteArray MakePackage(const QString &itemId, const PackageContent &content = {});

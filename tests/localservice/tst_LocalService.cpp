@@ -219,9 +219,7 @@ TEST_F(LocalServiceTest, UploadListDownloadRoundTrip)
     ASSERT_TRUE(body);
     EXPECT_EQ(body.toByteArray(), package);
 
-    QFile stored(service->PackagePath(itemId));
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), package);
+    EXPECT_EQ(StoredPackage(*service, itemId), package);
 }
 
 // The editor's own address builders against the service: every action answers.
@@ -273,9 +271,7 @@ TEST_F(LocalServiceTest, UploadAgainReplacesThePackageAndKeepsTheKeys)
     ASSERT_EQ(AnswerText(again.body, QStringLiteral("Result")), QStringLiteral("Success"));
     EXPECT_EQ(AnswerText(again.body, QStringLiteral("key1")),
               AnswerText(first.body, QStringLiteral("key1")));
-    QFile stored(service->PackagePath(itemId));
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), second);
+    EXPECT_EQ(StoredPackage(*service, itemId), second);
     EXPECT_EQ(AnswerText(Get(ListUrl(QString())).body, QStringLiteral("totCnt")),
               QStringLiteral("1"));
 }
@@ -466,7 +462,7 @@ TEST_P(UploadFailureTest, FailsAndStoresNothing)
         QDir(dataDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList {QStringLiteral("data")});
     EXPECT_EQ(QDir(service->DataFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("service.db")});
+              service->Embedded() ? QStringList {QStringLiteral("service.db")} : QStringList());
     EXPECT_EQ(AnswerText(Get(ListUrl(QString())).body, QStringLiteral("totCnt")),
               QStringLiteral("0"));
 }
@@ -847,6 +843,8 @@ TEST_F(LocalServiceTest, NothingIsWrittenOutsideTheDataFolder)
             outside.append(path);
     }
     EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
+    if (!service->Embedded())
+        return;
     const QStringList packages = QDir(data + QStringLiteral("packages")).entryList(QDir::Files);
     ASSERT_EQ(packages.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.zip$"))
@@ -858,13 +856,15 @@ TEST_F(LocalServiceTest, DataSurvivesARestart)
 {
     const QString itemId = UploadedItem();
     ASSERT_FALSE(itemId.isEmpty());
-    CLocalService again(service->DataFolder());
+    const QByteArray package = StoredPackage(*service, itemId);
+    service.reset();
+    CLocalService again(dataDir.path() + QStringLiteral("/data"), Connection());
     QString error;
     ASSERT_TRUE(again.Open(&error)) << error.toStdString();
     const std::optional<CServiceItem> item = again.Database().FindItem(itemId);
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->uploaded);
-    EXPECT_TRUE(QFile::exists(again.PackagePath(itemId)));
+    EXPECT_EQ(StoredPackage(again, itemId), package);
     const QString next = again.Database().NewItem(QStringLiteral("demo"), QStringLiteral("P0001"));
     EXPECT_GT(next.toLongLong(), itemId.toLongLong());
 }
@@ -883,11 +883,11 @@ TEST_F(LocalServiceTest, StartClearsWhatAStoppedUploadLeft)
     QFile upload(incoming + QStringLiteral("/upload-abc123"));
     ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
     upload.close();
-    CLocalService again(service->DataFolder());
+    CLocalService again(service->DataFolder(), Connection());
     QString error;
     ASSERT_TRUE(again.Open(&error)) << error.toStdString();
     EXPECT_TRUE(QDir(incoming).isEmpty());
-    EXPECT_TRUE(QFile::exists(again.PackagePath(itemId)));
+    EXPECT_FALSE(StoredPackage(again, itemId).isEmpty());
     EXPECT_EQ(again.Database().Photos(itemId).size(), 1);
 }
 
