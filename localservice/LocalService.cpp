@@ -321,7 +321,7 @@ void CLocalService::Register(httplib::Server &server)
     // instead of waiting on connections a client still holds open.
     server.set_keep_alive_timeout(1);
     server.set_exception_handler([](const httplib::Request &, httplib::Response &res,
-                                    std::exception_ptr) { Fail(res, 500, kServerError); });
+                                    const std::exception_ptr &) { Fail(res, 500, kServerError); });
     // The server library reads a request's whole body into memory before routing unless the
     // handler streams it, and it would also inflate a compressed body without limit. Only the
     // upload streams its body, so every other request carrying one is refused before it is read,

@@ -3,7 +3,6 @@
 #include "ServiceKey.h"
 #include "ServiceRows.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +10,11 @@
 #include <QTemporaryFile>
 
 #include <chrono>
+#include <fcntl.h>
 #include <libpq-fe.h>
 #include <libpq/libpq-fs.h>
 #include <memory>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcPostgresStore, "vm.localservice.postgres")
 
@@ -556,12 +557,10 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
 
 QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
 {
-    const QString path = QStringLiteral("%1/%2.%3.zip").arg(m_cacheFolder, itemId).arg(oid);
-    if (QFileInfo::exists(path)) {
-        // Touched, so the least recently used go first when the cache is trimmed.
-        QFile(path).setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+    QString path = QStringLiteral("%1/%2.%3.zip").arg(m_cacheFolder, itemId).arg(oid);
+    // A hit is touched, so the least recently used go first when the cache is trimmed.
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0)
         return path;
-    }
     QTemporaryFile part(m_cacheFolder + QStringLiteral("/fetch-XXXXXX"));
     Lease conn(*this);
     if (!conn || !part.open() || !Ok(Run(conn.get(), "BEGIN")))
@@ -594,10 +593,14 @@ void CPostgresStore::TrimCache()
     QDir cache(m_cacheFolder);
     const QFileInfoList files
         = cache.entryInfoList({QStringLiteral("*.zip")}, QDir::Files, QDir::Time);
-    // Newest first: what is beyond the bound goes. A file being served stays readable through
-    // the descriptor its request holds.
-    for (qsizetype i = kMaxCachedPackages; i < files.size(); ++i)
-        QFile::remove(files.at(i).filePath());
+    // Newest first: what is beyond the bounds goes, the newest never. A file being served stays
+    // readable through the descriptor its request holds.
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        bytes += files.at(i).size();
+        if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes))
+            QFile::remove(files.at(i).filePath());
+    }
 }
 
 bool CPostgresStore::OpenPackage(const CServiceItem &item,
@@ -605,6 +608,7 @@ bool CPostgresStore::OpenPackage(const CServiceItem &item,
 {
     // An upload committing meanwhile removes the package the row named a moment before; the
     // row is then read again for the package that replaced it.
+    // A cached file trimmed before it was opened is fetched again.
     QString oid = item.packageFile;
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (oid.isEmpty())
@@ -613,7 +617,7 @@ bool CPostgresStore::OpenPackage(const CServiceItem &item,
         if (!path.isEmpty() && open(path))
             return true;
         const std::optional<CServiceItem> now = FindItem(item.itemId);
-        if (!now || !now->uploaded || now->packageFile == oid)
+        if (!now || !now->uploaded || (now->packageFile == oid && path.isEmpty()))
             return false;
         oid = now->packageFile;
     }

@@ -20,8 +20,9 @@ class CPostgresStore : public CServiceStore
 public:
     // Connections one process holds at most; requests beyond wait for one.
     static constexpr int kMaxConnections = 16;
-    // Packages kept in the cache folder; the least recently fetched go first.
-    static constexpr int kMaxCachedPackages = 64;
+    // Packages and bytes kept in the cache folder; the least recently served go first.
+    static constexpr int kMaxCachedPackages = 256;
+    static constexpr qint64 kMaxCacheBytes = 2LL * 1024 * 1024 * 1024;
 
     // connection: a libpq connection string; cacheFolder: where served packages are cached.
     CPostgresStore(const QString &connection, const QString &cacheFolder);
