@@ -396,6 +396,18 @@ void CLocalService::SetAddresses(const QString &listenHost, int port,
     m_linkHost = linked.isEmpty() ? QString() : QStringLiteral("%1:%2").arg(linked).arg(port);
 }
 
+QString CLocalService::Sender(const httplib::Request &req) const
+{
+    const QString peer = QString::fromStdString(req.remote_addr);
+    if (!m_trustedProxies.contains(peer) || !req.has_header("X-Forwarded-For"))
+        return peer;
+    // The balancer appends the address it saw; anything before it the client may have made up.
+    const QString forwarded = QString::fromLatin1(
+        req.get_header_value("X-Forwarded-For", req.get_header_value_count("X-Forwarded-For") - 1));
+    const QString last = forwarded.section(u',', -1).trimmed();
+    return last.isEmpty() || last.size() > 64 ? peer : last;
+}
+
 bool CLocalService::KnownHost(const httplib::Request &req) const
 {
     if (!req.has_header("Host"))
@@ -763,7 +775,7 @@ void CLocalService::Comment(const httplib::Request &req, httplib::Response &res)
     if (!item || !item->uploaded || item->useTyp != u'Y')
         return Fail(res, 404, kNoItem);
     switch (m_db->AddComment(item->itemId, cmtTyp, snsUserId, snsUserNm, snsId, snsImage,
-                             QString::fromStdString(req.remote_addr))) {
+                             Sender(req))) {
     case CommentOutcome::Stored:
         break;
     case CommentOutcome::ItemFull:

@@ -52,6 +52,10 @@ public:
     // this, only the address and port a connection arrived at are accepted and linked.
     void SetAddresses(const QString &listenHost, int port, const QStringList &publicHosts = {});
 
+    // Addresses of load balancers in front of the service: for a request from one of them, the
+    // sender (whose comments are bounded) is the last address of its X-Forwarded-For header.
+    void SetTrustedProxies(const QStringList &addresses) { m_trustedProxies = addresses; }
+
     const QString &DataFolder() const { return m_dataFolder; }
     // Whether the store is the embedded one (SQLite and the package folder).
     bool Embedded() const { return m_sqlite != nullptr; }
@@ -83,6 +87,8 @@ private:
 
     // The user named by userId whose service key is key; empty when either is wrong.
     std::optional<CServiceUser> Authenticate(const QString &userId, const QString &key);
+    // Who sent the request: its peer, or what a trusted load balancer says the peer was.
+    QString Sender(const httplib::Request &req) const;
     // Whether the request's Host names this service.
     bool KnownHost(const httplib::Request &req) const;
     // "http://host:port" of this service, for links in answers.
@@ -103,5 +109,6 @@ private:
     CServiceDatabase *m_sqlite = nullptr; // m_db when it is the embedded store
     QString m_linkHost; // "host:port"; empty: the connection's own address
     QStringList m_hostNames; // lower case, without port
+    QStringList m_trustedProxies;
     int m_port = 0;
 };

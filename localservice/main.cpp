@@ -11,6 +11,9 @@
 //                a further name clients reach the service under (repeatable); requests naming
 //                any host but these and the listening address are refused, and links in
 //                answers name the first of them
+//   --trusted-proxy ADDR
+//                a load balancer in front of the service (repeatable): for its requests the
+//                sender is the last address of X-Forwarded-For (comments are bounded per sender)
 //   --social-port N --social-cert FILE --social-key FILE
 //                also serve the social network's stand-in over TLS on port N of the same
 //                address, with that PEM certificate and key (all three or none)
@@ -48,7 +51,7 @@ int Usage()
     std::fprintf(
         stderr,
         "usage: vm-localservice [--data DIR] [--database URL] [--host ADDR] [--port N] "
-        "[--public-host NAME]... "
+        "[--public-host NAME]... [--trusted-proxy ADDR]... "
         "[--social-port N --social-cert FILE --social-key FILE] [--check | --seed-demo]\n");
     return 2;
 }
@@ -85,6 +88,7 @@ int main(int argc, char **argv)
     bool seedDemo = false;
     QString database;
     QStringList publicHosts;
+    QStringList trustedProxies;
     int socialPort = 0;
     QString socialCert;
     QString socialKey;
@@ -103,6 +107,8 @@ int main(int argc, char **argv)
             database = args.at(++i);
             if (database.isEmpty())
                 return Usage();
+        } else if (arg == QLatin1String("--trusted-proxy") && hasValue) {
+            trustedProxies.append(args.at(++i));
         } else if (arg == QLatin1String("--public-host") && hasValue) {
             publicHosts.append(args.at(++i));
         } else if (arg == QLatin1String("--host") && hasValue) {
@@ -169,6 +175,7 @@ int main(int argc, char **argv)
     }
     CServiceServer server;
     service.SetAddresses(host, port, publicHosts);
+    service.SetTrustedProxies(trustedProxies);
     service.Register(server);
     if (!server.bind_to_port(host.toStdString(), port)) {
         std::fprintf(stderr, "vm-localservice: cannot listen on %s:%d\n", qPrintable(host), port);

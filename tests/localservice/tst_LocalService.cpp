@@ -592,6 +592,15 @@ TEST_F(LocalServiceTest, CommentsAreBoundedPerItemAndPerSender)
     }
     EXPECT_EQ(service->Database().CommentCount(first), 3);
     EXPECT_EQ(service->Database().CommentCount(second), 2);
+    // Behind a trusted load balancer the sender is the address the balancer saw, not the
+    // balancer: the busy sender's bound does not hold for another.
+    service->SetTrustedProxies({QStringLiteral("127.0.0.1")});
+    httplib::Client client("127.0.0.1", port);
+    const std::string path = "/" + url.arg(second).toStdString();
+    const auto other = client.Get(path, {{"X-Forwarded-For", "203.0.113.9, 198.51.100.7"}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    EXPECT_EQ(service->Database().CommentCount(second), 3);
 }
 
 // Connections that send part of a request head and then nothing hold no worker for long, and
