@@ -398,7 +398,7 @@ void CLocalService::SetAddresses(const QString &listenHost, int port,
 
 QString CLocalService::Sender(const httplib::Request &req) const
 {
-    const QString peer = QString::fromStdString(req.remote_addr);
+    QString peer = QString::fromStdString(req.remote_addr);
     if (!m_trustedProxies.contains(peer) || !req.has_header("X-Forwarded-For"))
         return peer;
     // The balancer appends the address it saw; anything before it the client may have made up.
