@@ -190,16 +190,23 @@ void RunCase(const char *store, const std::vector<int> &ports, int clients, int 
                 httplib::Client client("127.0.0.1", ports[static_cast<size_t>(n) % ports.size()]);
                 client.set_read_timeout(30);
                 const auto t0 = std::chrono::steady_clock::now();
-                bool ok = false;
-                if (n % 3 == 0) {
-                    const auto r = client.Get(list);
-                    ok = r && r->status == 200 && r->body.find("<item>") != std::string::npos;
-                } else if (n % 3 == 1) {
-                    const auto r = client.Get(down);
-                    ok = r && r->status == 200 && r->body == packages[static_cast<size_t>(c)];
-                } else {
-                    ok = Uploaded(client.Post("/CommonProductUploadAction.uvm",
-                                              bodies[static_cast<size_t>(c)], contentType));
+                const int kind = n % 3; // list, download, upload
+                httplib::Result r = kind == 0 ? client.Get(list)
+                    : kind == 1               ? client.Get(down)
+                                              : client.Post("/CommonProductUploadAction.uvm",
+                                                            bodies[static_cast<size_t>(c)], contentType);
+                const bool ok = kind == 0
+                    ? r && r->status == 200 && r->body.find("<item>") != std::string::npos
+                    : kind == 1
+                    ? r && r->status == 200 && r->body == packages[static_cast<size_t>(c)]
+                    : Uploaded(r);
+                if (!ok) {
+                    // What failed, so a failure can be told from another.
+                    const char *const kinds[] = {"list", "download", "upload"};
+                    std::lock_guard guard(lock);
+                    std::printf("load: %s failed: %s\n", kinds[kind],
+                                r ? std::to_string(r->status).c_str()
+                                  : httplib::to_string(r.error()).c_str());
                 }
                 own.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)

@@ -16,4 +16,7 @@ struct CServerLimits
     int requestsPerConnection = 16;
     int workers = 48;
     int backlog = 256; // accepted connections waiting for a worker
+    // Connections the kernel holds until they are accepted: the server library's own 5 makes a
+    // burst of clients wait for retransmitted handshakes, or fail.
+    int listenBacklog = 1024;
 };

@@ -3,6 +3,7 @@
 #include "BoundedPool.h"
 #include "GuardedStream.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 CServiceServer::CServiceServer()
@@ -12,7 +13,10 @@ CServiceServer::CServiceServer()
 CServiceServer::CServiceServer(const Limits &limits)
     : m_limits(limits)
 {
+    // Made once the socket listens, before the first accept: the moment to widen its queue.
     new_task_queue = [this] {
+        if (svr_sock_ != INVALID_SOCKET)
+            ::listen(svr_sock_, m_limits.listenBacklog);
         return new CBoundedPool(m_limits.workers, m_limits.backlog);
     };
 }

@@ -3,6 +3,7 @@
 #include "BoundedPool.h"
 #include "GuardedStream.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 CServiceTlsServer::CServiceTlsServer(const char *certificateFile, const char *keyFile,
@@ -10,7 +11,10 @@ CServiceTlsServer::CServiceTlsServer(const char *certificateFile, const char *ke
     : httplib::SSLServer(certificateFile, keyFile)
     , m_limits(limits)
 {
+    // Made once the socket listens, before the first accept: the moment to widen its queue.
     new_task_queue = [this] {
+        if (svr_sock_ != INVALID_SOCKET)
+            ::listen(svr_sock_, m_limits.listenBacklog);
         return new CBoundedPool(m_limits.workers, m_limits.backlog);
     };
 }
