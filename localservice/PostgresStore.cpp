@@ -347,9 +347,11 @@ bool CPostgresStore::CreateSchema(PGconn *conn, QString *error)
             return fail("adding the categories");
     }
     const QString demo = QLatin1String(Rows::kDemoUserId);
+    // The demo account comes with an empty database only, so one removed from a database of
+    // real sellers stays removed.
     if (!Ok(Run(conn,
-                "INSERT INTO users(user_id, service_key, pns_cd) VALUES($1, $2, $3) "
-                "ON CONFLICT DO NOTHING",
+                "INSERT INTO users(user_id, service_key, pns_cd) SELECT $1, $2, $3 "
+                "WHERE NOT EXISTS (SELECT 1 FROM users)",
                 {Utf8(demo), Utf8(MakeServiceKey(demo, QLatin1String(Rows::kDemoPassword))),
                  QByteArray(Rows::kDemoPnsCd)})))
         return fail("adding the demo account");
