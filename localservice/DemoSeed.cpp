@@ -545,7 +545,7 @@ const QList<SampleProduct> &Samples()
 
 // The category of that id with its path name, as the editor's category dialog makes it;
 // none when the service's table does not have it.
-std::unique_ptr<CCategory> FindCategory(CServiceDatabase &db, const QString &id,
+std::unique_ptr<CCategory> FindCategory(CServiceStore &db, const QString &id,
                                         const QString &parentId = QStringLiteral("0"),
                                         const QString &parentPath = QString())
 {
@@ -568,7 +568,7 @@ std::unique_ptr<CCategory> FindCategory(CServiceDatabase &db, const QString &id,
 
 // The sample as a product the editor would hold before saving it: photographs added from disk,
 // measured where the sample says, the category and save options set.
-QString MakeProduct(const SampleProduct &sample, CServiceDatabase &db, const QString &itemId,
+QString MakeProduct(const SampleProduct &sample, CServiceStore &db, const QString &itemId,
                     const QString &sourceFolder, const QString &tempFolder, CProduct &product)
 {
     product.Clear();
@@ -628,7 +628,7 @@ CDemoSeed::Outcome CDemoSeed::Seed(CLocalService &service)
         outcome.error = error;
         return outcome;
     };
-    CServiceDatabase &db = service.Database();
+    CServiceStore &db = service.Database();
     const std::optional<CServiceUser> user = db.FindUser(QLatin1String(kDemoUserId));
     if (!user)
         return fail(QStringLiteral("there is no demo account"));

@@ -1,8 +1,10 @@
 #include "LocalService.h"
 
 #include "PackageCheck.h"
+#include "PostgresStore.h"
 #include "ProductPage.h"
 #include "RealSize.h"
+#include "ServiceDatabase.h"
 #include "ServiceKey.h"
 #include "StandInArt.h"
 #include "UbUnzip.h"
@@ -41,6 +43,10 @@ const char *const kTooLarge = "파일이 너무 큽니다.";
 const char *const kUploadPath = "/CommonProductUploadAction.uvm";
 const char *const kBadPackage = "상품 파일이 올바르지 않습니다.";
 const char *const kServerError = "서버 오류가 발생했습니다.";
+const char *const kTooMany = "요청이 너무 많습니다. 잠시 후 다시 시도해 주세요.";
+// Every page of ours loads nothing but its own pictures and inline style, and runs no script,
+// so a seller's description cannot reach beyond its part of the page.
+const char *const kPagePolicy = "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'";
 
 constexpr int kMaxValueLength = 1024;
 constexpr int kMaxPageSize = 100;
@@ -241,22 +247,39 @@ QString ImageLink(const CServiceItem &item, const QString &member)
 
 } // namespace
 
-CLocalService::CLocalService(const QString &dataFolder)
+CLocalService::CLocalService(const QString &dataFolder, const QString &database)
     : m_dataFolder(QDir::cleanPath(QDir(dataFolder).absolutePath()))
     , m_packageFolder(m_dataFolder + QStringLiteral("/packages"))
     , m_incomingFolder(m_dataFolder + QStringLiteral("/incoming"))
-{ }
+    , m_database(database)
+{
+    if (database.isEmpty()) {
+        auto sqlite = std::make_unique<CServiceDatabase>();
+        sqlite->SetPackageFolder(m_packageFolder);
+        m_sqlite = sqlite.get();
+        m_db = std::move(sqlite);
+    } else {
+        m_db = std::make_unique<CPostgresStore>(database,
+                                                m_dataFolder + QStringLiteral("/package-cache"));
+    }
+}
 
 CLocalService::~CLocalService() = default;
 
 bool CLocalService::Open(QString *error)
 {
-    for (const QString &folder : {m_dataFolder, m_packageFolder, m_incomingFolder}) {
+    // Packages and the database are the sellers': the folders the service writes in are
+    // readable by their owner alone (package files are made so as they are written).
+    QStringList folders = {m_dataFolder, m_incomingFolder};
+    if (m_sqlite)
+        folders.append(m_packageFolder);
+    for (const QString &folder : folders) {
         if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
             if (error)
                 *error = QStringLiteral("cannot create the folder %1").arg(folder);
             return false;
         }
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     // Uploads cut off by an earlier stop are of no use to anyone.
     QDir incoming(m_incomingFolder);
@@ -266,107 +289,27 @@ bool CLocalService::Open(QString *error)
     for (const QString &name :
          incoming.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
         QDir(incoming.filePath(name)).removeRecursively();
-    if (!m_db.Open(m_dataFolder + QStringLiteral("/service.db"), error))
+    if (!m_sqlite)
+        return static_cast<CPostgresStore &>(*m_db).Open(error);
+    const QString dbPath = m_dataFolder + QStringLiteral("/service.db");
+    if (!m_sqlite->Open(dbPath, error))
         return false;
-    Reconcile();
+    // A data folder made before the service kept its files private is made so now.
+    for (const QString &suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(dbPath + suffix))
+            QFile::setPermissions(dbPath + suffix, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    QDir packages(m_packageFolder);
+    for (const QString &name : packages.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        QFile::setPermissions(packages.filePath(name), QFile::ReadOwner | QFile::WriteOwner);
+    m_sqlite->Reconcile();
     return true;
-}
-
-void CLocalService::Reconcile()
-{
-    // An upload stores its package under a new name, switches the row to it in one transaction
-    // and then removes the old file; a stop in between leaves one file more than the rows name.
-    QSet<QString> named;
-    const QHash<QString, QString> files = m_db.PackageFiles();
-    for (auto it = files.begin(); it != files.end(); ++it) {
-        const QString path = PackageFilePath(it.key(), it.value());
-        const QFileInfo file(path);
-        if (!path.isEmpty() && file.isFile() && !file.isSymLink()) {
-            named.insert(it.value());
-            continue;
-        }
-        qCWarning(lcLocalService, "the package of item %s is missing; the item has none now",
-                  qPrintable(it.key()));
-        if (!m_db.ForgetPackage(it.key()))
-            qCWarning(lcLocalService, "cannot record that item %s has no package",
-                      qPrintable(it.key()));
-    }
-    static const QRegularExpression packageName(
-        QStringLiteral("^[0-9]{1,18}(\\.[0-9]{1,18})?\\.zip$"));
-    QDir folder(m_packageFolder);
-    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (packageName.match(name).hasMatch() && !named.contains(name)) {
-            qCInfo(lcLocalService, "removing the package file %s no item names", qPrintable(name));
-            folder.remove(name);
-        }
-    }
 }
 
 QString CLocalService::PackagePath(const QString &itemId)
 {
-    // Item ids are digits only (checked where they come in), so the name stays in the folder.
-    const std::optional<CServiceItem> item = m_db.FindItem(itemId);
-    const QString named = item ? PackageFilePath(itemId, item->packageFile) : QString();
-    return named.isEmpty() ? m_packageFolder + u'/' + itemId + QStringLiteral(".zip") : named;
-}
-
-bool CLocalService::IsPackageFileName(const QString &itemId, const QString &fileName)
-{
-    if (!CPackageCheck::IsItemId(itemId) || !fileName.startsWith(itemId + u'.')
-        || !fileName.endsWith(QLatin1String(".zip")))
-        return false;
-    if (fileName.size() == itemId.size() + 4)
-        return true; // "<itemId>.zip"
-    const qsizetype serialLength = fileName.size() - itemId.size() - 5;
-    if (serialLength < 1 || serialLength > 18)
-        return false;
-    const QStringView serial = QStringView(fileName).mid(itemId.size() + 1, serialLength);
-    for (const QChar c : serial) {
-        if (c < u'0' || c > u'9')
-            return false;
-    }
-    return true;
-}
-
-QString CLocalService::PackageFilePath(const QString &itemId, const QString &fileName) const
-{
-    return IsPackageFileName(itemId, fileName) ? m_packageFolder + u'/' + fileName : QString();
-}
-
-QString CLocalService::NextPackageFile(const CServiceItem &item) const
-{
-    qint64 serial = 0;
-    const qsizetype serialLength = item.packageFile.size() - item.itemId.size() - 5;
-    if (serialLength > 0 && IsPackageFileName(item.itemId, item.packageFile))
-        serial
-            = QStringView(item.packageFile).mid(item.itemId.size() + 1, serialLength).toLongLong();
-    // A file of the next name can only be one an upload cut off by a stop left before the row
-    // named it; it is passed over rather than replaced all the same.
-    QString name;
-    do {
-        name = QStringLiteral("%1.%2.zip").arg(item.itemId).arg(++serial);
-    } while (QFileInfo::exists(m_packageFolder + u'/' + name));
-    return name;
-}
-
-bool CLocalService::OpenPackage(const CServiceItem &item,
-                                const std::function<bool(const QString &)> &open)
-{
-    // An upload committing meanwhile removes the file the row named a moment before; the row is
-    // then read again for the file that replaced it.
-    QString name = item.packageFile;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const QString path = PackageFilePath(item.itemId, name);
-        if (path.isEmpty())
-            return false;
-        if (open(path))
-            return true;
-        const std::optional<CServiceItem> now = m_db.FindItem(item.itemId);
-        if (!now || !now->uploaded || now->packageFile == name)
-            return false;
-        name = now->packageFile;
-    }
-    return false;
+    return m_sqlite ? m_sqlite->PackagePath(itemId) : QString();
 }
 
 void CLocalService::Register(httplib::Server &server)
@@ -378,7 +321,7 @@ void CLocalService::Register(httplib::Server &server)
     // instead of waiting on connections a client still holds open.
     server.set_keep_alive_timeout(1);
     server.set_exception_handler([](const httplib::Request &, httplib::Response &res,
-                                    std::exception_ptr) { Fail(res, 500, kServerError); });
+                                    const std::exception_ptr &) { Fail(res, 500, kServerError); });
     // The server library reads a request's whole body into memory before routing unless the
     // handler streams it, and it would also inflate a compressed body without limit. Only the
     // upload streams its body, so every other request carrying one is refused before it is read,
@@ -453,6 +396,18 @@ void CLocalService::SetAddresses(const QString &listenHost, int port,
     m_linkHost = linked.isEmpty() ? QString() : QStringLiteral("%1:%2").arg(linked).arg(port);
 }
 
+QString CLocalService::Sender(const httplib::Request &req) const
+{
+    QString peer = QString::fromStdString(req.remote_addr);
+    if (!m_trustedProxies.contains(peer) || !req.has_header("X-Forwarded-For"))
+        return peer;
+    // The balancer appends the address it saw; anything before it the client may have made up.
+    const QString forwarded = QString::fromLatin1(
+        req.get_header_value("X-Forwarded-For", req.get_header_value_count("X-Forwarded-For") - 1));
+    const QString last = forwarded.section(u',', -1).trimmed();
+    return last.isEmpty() || last.size() > 64 ? peer : last;
+}
+
 bool CLocalService::KnownHost(const httplib::Request &req) const
 {
     if (!req.has_header("Host"))
@@ -491,22 +446,17 @@ bool CLocalService::MayView(const httplib::Request &req, const CServiceItem &ite
         && SameKey(key, item.key1))
         return true;
     if (req.has_param("key") && Param(req, "key", key) && IsServiceKey(key)) {
-        const std::optional<CServiceUser> owner = m_db.FindUser(item.userId);
+        const std::optional<CServiceUser> owner = m_db->FindUser(item.userId);
         return owner && SameKey(owner->serviceKey, key);
     }
     return false;
-}
-
-std::mutex &CLocalService::UploadLock(const QString &itemId)
-{
-    return m_uploadLocks[qHash(itemId) % m_uploadLocks.size()];
 }
 
 std::optional<CServiceUser> CLocalService::Authenticate(const QString &userId, const QString &key)
 {
     if (!IsServiceKey(key))
         return std::nullopt;
-    std::optional<CServiceUser> user = m_db.FindUser(userId);
+    std::optional<CServiceUser> user = m_db->FindUser(userId);
     if (!user || !SameKey(user->serviceKey, key))
         return std::nullopt;
     return user;
@@ -537,13 +487,13 @@ void CLocalService::GetCategories(const httplib::Request &req, httplib::Response
     QString parent, pnsCd;
     if (!Param(req, "cateId", parent, 32) || !Param(req, "pnsCd", pnsCd) || parent.isEmpty())
         return Fail(res, 400, kBadRequest);
-    if (!m_db.FindUserByPnsCd(pnsCd))
+    if (!m_db->FindUserByPnsCd(pnsCd))
         return Fail(res, 403, kUnknownUser);
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.writeStartDocument();
     xml.writeStartElement(QStringLiteral("Response"));
-    for (const CServiceCategory &category : m_db.Categories(parent)) {
+    for (const CServiceCategory &category : m_db->Categories(parent)) {
         xml.writeStartElement(QStringLiteral("Item"));
         xml.writeAttribute(QStringLiteral("id"), category.id);
         xml.writeAttribute(QStringLiteral("type"), QString::number(category.type));
@@ -563,7 +513,7 @@ void CLocalService::GetProductKey(const httplib::Request &req, httplib::Response
     const std::optional<CServiceUser> user = Authenticate(userId, key);
     if (!user || user->pnsCd != pnsCd)
         return Fail(res, 403, kWrongPassword);
-    const QString itemId = m_db.NewItem(user->userId, user->pnsCd);
+    const QString itemId = m_db->NewItem(user->userId, user->pnsCd);
     if (itemId.isEmpty())
         return Fail(res, 500, kServerError);
     SetXml(res, Answer({{QStringLiteral("ItemId"), itemId}}));
@@ -589,7 +539,7 @@ void CLocalService::GetItemList(const httplib::Request &req, httplib::Response &
             return Fail(res, 400, kBadRequest);
         typ = useTyp.at(0);
     }
-    const std::optional<CServiceUser> partner = m_db.FindUserByPnsCd(pnsCd);
+    const std::optional<CServiceUser> partner = m_db->FindUserByPnsCd(pnsCd);
     if (!partner)
         return Fail(res, 403, kUnknownUser);
     // Only the partner's own editor, proving itself with its service key, sees every item and
@@ -597,7 +547,7 @@ void CLocalService::GetItemList(const httplib::Request &req, httplib::Response &
     const bool owner = hasKey && IsServiceKey(key) && SameKey(partner->serviceKey, key);
     CServiceItemPage list;
     if (owner || typ.isNull() || typ == u'Y') {
-        list = m_db.ListItems(pnsCd, itemNm, owner ? typ : QChar(u'Y'), page, pageSize);
+        list = m_db->ListItems(pnsCd, itemNm, owner ? typ : QChar(u'Y'), page, pageSize);
     } else {
         list.pageSize = pageSize;
         list.curPageNo = page;
@@ -643,14 +593,14 @@ void CLocalService::Download(const httplib::Request &req, httplib::Response &res
     const std::optional<CServiceUser> user = Authenticate(userId, key);
     if (!user)
         return Fail(res, 403, kWrongPassword);
-    const std::optional<CServiceItem> item = m_db.FindItem(itemId);
+    const std::optional<CServiceItem> item = m_db->FindItem(itemId);
     if (!item || !item->uploaded)
         return Fail(res, 404, kNoItem);
     if (item->userId != user->userId)
         return Fail(res, 403, kNotYours);
 
     std::shared_ptr<std::FILE> file;
-    OpenPackage(*item, [&file](const QString &path) {
+    m_db->OpenPackage(*item, [&file](const QString &path) {
         file.reset(std::fopen(QFile::encodeName(path).constData(), "rb"), [](std::FILE *f) {
             if (f)
                 std::fclose(f);
@@ -743,7 +693,7 @@ void CLocalService::Upload(const httplib::Request &req, httplib::Response &res,
                 head.append(data, static_cast<qsizetype>(std::min<size_t>(length, 512)));
                 const QString itemId = FirstMemberItemId(head);
                 if (!itemId.isEmpty()) {
-                    item = m_db.FindItem(itemId);
+                    item = m_db->FindItem(itemId);
                     refusal
                         = !item ? kNoItem : (item->userId != user->userId ? kNotYours : nullptr);
                     if (refusal)
@@ -786,36 +736,11 @@ void CLocalService::Upload(const httplib::Request &req, httplib::Response &res,
             return fail(kBadPackage);
     }
 
-    // One upload of an item at a time stores its package and switches the row, so the row always
-    // describes the package that is stored: the last to get here wins both. The package goes in
-    // under a name of its own and the row names it in the transaction that writes the rest of
-    // the upload; the old file goes only after that committed. A stop at any moment leaves the
-    // row naming a whole package and at most one file no row names, which the next start
-    // removes.
-    std::optional<CServiceItem> stored;
-    {
-        std::lock_guard guard(UploadLock(item->itemId));
-        const std::optional<CServiceItem> current = m_db.FindItem(item->itemId);
-        if (!current)
-            return fail(kServerError);
-        const QString fileName = NextPackageFile(*current);
-        const QString target = PackageFilePath(item->itemId, fileName);
-        incoming.close();
-        if (std::rename(QFile::encodeName(incoming.fileName()).constData(),
-                        QFile::encodeName(target).constData())
-            != 0)
-            return fail(kServerError);
-        incoming.setAutoRemove(false);
-        QString replaced;
-        stored = m_db.StoreUpload(item->itemId, fileName, written, info.summary, info.photos,
-                                  &replaced);
-        if (!stored) {
-            QFile::remove(target);
-            return fail(kServerError);
-        }
-        if (replaced != fileName && !PackageFilePath(item->itemId, replaced).isEmpty())
-            QFile::remove(PackageFilePath(item->itemId, replaced));
-    }
+    incoming.close();
+    const std::optional<CServiceItem> stored
+        = m_db->StorePackage(item->itemId, incoming.fileName(), written, info.summary, info.photos);
+    if (!stored)
+        return fail(kServerError);
     // Both links are whole addresses a client can open: the product page, and the first
     // photograph as a picture for pages that show one; an item that is not public carries its
     // key1 in both.
@@ -846,11 +771,20 @@ void CLocalService::Comment(const httplib::Request &req, httplib::Response &res)
         || !RawQueryParam(req, "snsImage", snsImage))
         return Fail(res, 400, kBadRequest);
     // Comments come from pages anyone may see, so only a public item takes them.
-    const std::optional<CServiceItem> item = m_db.FindItem(itemId);
+    const std::optional<CServiceItem> item = m_db->FindItem(itemId);
     if (!item || !item->uploaded || item->useTyp != u'Y')
         return Fail(res, 404, kNoItem);
-    if (!m_db.AddComment(item->itemId, cmtTyp, snsUserId, snsUserNm, snsId, snsImage))
+    switch (m_db->AddComment(item->itemId, cmtTyp, snsUserId, snsUserNm, snsId, snsImage,
+                             Sender(req))) {
+    case CommentOutcome::Stored:
+        break;
+    case CommentOutcome::ItemFull:
+    case CommentOutcome::ClientBusy:
+        qCInfo(lcLocalService, "a comment on item %s was refused: too many", qPrintable(itemId));
+        return Fail(res, 429, kTooMany);
+    case CommentOutcome::Failed:
         return Fail(res, 500, kServerError);
+    }
     SetXml(res, Answer({{QStringLiteral("Result"), QStringLiteral("Success")}}));
 }
 
@@ -859,7 +793,7 @@ std::optional<CServiceItem> CLocalService::ViewableItem(const httplib::Request &
     QString itemId;
     std::optional<CServiceItem> item;
     if (Param(req, "itemId", itemId, 32))
-        item = m_db.FindItem(itemId);
+        item = m_db->FindItem(itemId);
     if (!item || !item->uploaded || !MayView(req, *item))
         return std::nullopt;
     return item;
@@ -868,7 +802,7 @@ std::optional<CServiceItem> CLocalService::ViewableItem(const httplib::Request &
 QList<CProductPagePhoto> CLocalService::PagePhotos(const CServiceItem &item)
 {
     QList<CProductPagePhoto> photos;
-    for (const CServicePhoto &stored : m_db.Photos(item.itemId)) {
+    for (const CServicePhoto &stored : m_db->Photos(item.itemId)) {
         CProductPagePhoto photo;
         photo.source = ImageLink(item, stored.member);
         if (const std::optional<QSizeF> size
@@ -887,6 +821,8 @@ void CLocalService::ProductPage(const httplib::Request &req, httplib::Response &
 {
     const char *const htmlType = "text/html; charset=UTF-8";
     // An item the request may not see is answered exactly like a missing one.
+    res.set_header("Content-Security-Policy", kPagePolicy);
+    res.set_header("Referrer-Policy", "no-referrer");
     const std::optional<CServiceItem> item = ViewableItem(req);
     if (!item) {
         res.status = 404;
@@ -901,16 +837,15 @@ void CLocalService::ProductPage(const httplib::Request &req, httplib::Response &
 void CLocalService::ViewerPage(const httplib::Request &req, httplib::Response &res)
 {
     const char *const htmlType = "text/html; charset=UTF-8";
+    // Meant to be framed by any site, so it may load nothing but its own pictures and style.
+    res.set_header("Content-Security-Policy", kPagePolicy);
+    res.set_header("Referrer-Policy", "no-referrer");
     const std::optional<CServiceItem> item = ViewableItem(req);
     if (!item) {
         res.status = 404;
         res.set_content(CProductPage::NotFound().toStdString(), htmlType);
         return;
     }
-    // Meant to be framed by any site, so it may load nothing but its own pictures and style.
-    res.set_header("Content-Security-Policy",
-                   "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'");
-    res.set_header("Referrer-Policy", "no-referrer");
     res.set_content(CProductPage::RenderViewer(*item, PagePhotos(*item)).toStdString(), htmlType);
 }
 
@@ -950,11 +885,11 @@ void CLocalService::PackageImage(const httplib::Request &req, httplib::Response 
     // Only the pictures of an uploaded item, under the names its package holds them by.
     if (!CPackageCheck::IsMemberName(itemId, member) || member.endsWith(QLatin1String(".vmd")))
         return notFound();
-    const std::optional<CServiceItem> item = m_db.FindItem(itemId);
+    const std::optional<CServiceItem> item = m_db->FindItem(itemId);
     if (!item || !item->uploaded || !MayView(req, *item))
         return notFound();
     auto unzip = std::make_shared<CUbUnzip>();
-    if (!OpenPackage(*item, [&unzip](const QString &path) { return unzip->Open(path); }))
+    if (!m_db->OpenPackage(*item, [&unzip](const QString &path) { return unzip->Open(path); }))
         return notFound();
     ZipItem count;
     if (!unzip->GetItem(-1, count))

@@ -1,15 +1,13 @@
 #pragma once
 
 #include "ProductPage.h"
-#include "ServiceDatabase.h"
+#include "ServiceStore.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 namespace httplib {
 class Server;
@@ -18,9 +16,14 @@ struct Response;
 class ContentReader;
 } // namespace httplib
 
-// The bundled content service: one SQLite database and one folder of stored packages under a
-// data folder, and the handlers of every action the editor uses, registered on an HTTP server.
-// Every request is checked; a bad one gets a failure answer and changes nothing.
+class CServiceDatabase;
+
+// The bundled content service: the handlers of every action the editor uses, registered on an
+// HTTP server, over a store. By default the store is one SQLite database and one folder of
+// stored packages under a data folder; given a PostgreSQL connection string, it is that
+// database, shared with any other service process using it, and the data folder only holds
+// uploads while they are checked and a cache of packages being served. Every request is
+// checked; a bad one gets a failure answer and changes nothing.
 class CLocalService
 {
 public:
@@ -29,7 +32,9 @@ public:
     // Largest package accepted and stored.
     static constexpr qint64 kMaxPackageBytes = 512LL * 1024 * 1024;
 
-    explicit CLocalService(const QString &dataFolder);
+    // database: empty for the embedded store in the data folder, else a PostgreSQL connection
+    // string ("postgresql://…" or "key=value …").
+    explicit CLocalService(const QString &dataFolder, const QString &database = QString());
     ~CLocalService();
     CLocalService(const CLocalService &) = delete;
     CLocalService &operator=(const CLocalService &) = delete;
@@ -37,7 +42,7 @@ public:
     // Creates the data folder, its package and upload folders and the database when missing,
     // and makes the stored packages agree with the rows a stop may have left them out of step
     // with: a package file no row names is removed, and an item whose file is missing has no
-    // package any more.
+    // package any more. The folder and what the service writes in it are its owner's alone.
     bool Open(QString *error);
     // Adds the action handlers and the request limits to the server.
     void Register(httplib::Server &server);
@@ -47,16 +52,19 @@ public:
     // this, only the address and port a connection arrived at are accepted and linked.
     void SetAddresses(const QString &listenHost, int port, const QStringList &publicHosts = {});
 
+    // Addresses of load balancers in front of the service: for a request from one of them, the
+    // sender (whose comments are bounded) is the last address of its X-Forwarded-For header.
+    void SetTrustedProxies(const QStringList &addresses) { m_trustedProxies = addresses; }
+
     const QString &DataFolder() const { return m_dataFolder; }
-    // Where the item's package is stored: the file its row names, else "<itemId>.zip" (where
-    // CServiceDatabase::StoreUpload without a file name expects it).
+    // Whether the store is the embedded one (SQLite and the package folder).
+    bool Embedded() const { return m_sqlite != nullptr; }
+    // Where the item's package is stored in the embedded store: the file its row names, else
+    // "<itemId>.zip" (where StoreUpload without a file name expects it); empty for PostgreSQL.
     QString PackagePath(const QString &itemId);
-    // Whether fileName is one the item's package may be stored under: "<itemId>.zip" or
-    // "<itemId>.<serial>.zip", so a name read back from the database stays in the package folder.
-    static bool IsPackageFileName(const QString &itemId, const QString &fileName);
     // Where a picture of a stored package is served, relative to the host.
     static QString ImagePath(const QString &itemId, const QString &member);
-    CServiceDatabase &Database() { return m_db; }
+    CServiceStore &Database() { return *m_db; }
 
 private:
     void VersionFile(const httplib::Request &req, httplib::Response &res);
@@ -79,6 +87,8 @@ private:
 
     // The user named by userId whose service key is key; empty when either is wrong.
     std::optional<CServiceUser> Authenticate(const QString &userId, const QString &key);
+    // Who sent the request: its peer, or what a trusted load balancer says the peer was.
+    QString Sender(const httplib::Request &req) const;
     // Whether the request's Host names this service.
     bool KnownHost(const httplib::Request &req) const;
     // "http://host:port" of this service, for links in answers.
@@ -90,24 +100,15 @@ private:
     std::optional<CServiceItem> ViewableItem(const httplib::Request &req);
     // The item's photographs as its pages show them, in order.
     QList<CProductPagePhoto> PagePhotos(const CServiceItem &item);
-    // The lock an item's uploads take while they replace its package and row.
-    std::mutex &UploadLock(const QString &itemId);
-    // The path of one of the item's package file names; empty for any other name.
-    QString PackageFilePath(const QString &itemId, const QString &fileName) const;
-    // A package file name for the item's next upload that no file has.
-    QString NextPackageFile(const CServiceItem &item) const;
-    // Removes package files no row names and forgets the packages whose file is gone.
-    void Reconcile();
-    // Hands open the path of the item's stored package until it returns true; false when the
-    // item has no package or its file cannot be opened.
-    bool OpenPackage(const CServiceItem &item, const std::function<bool(const QString &)> &open);
 
     QString m_dataFolder;
     QString m_packageFolder;
     QString m_incomingFolder;
-    CServiceDatabase m_db;
+    QString m_database;
+    std::unique_ptr<CServiceStore> m_db;
+    CServiceDatabase *m_sqlite = nullptr; // m_db when it is the embedded store
     QString m_linkHost; // "host:port"; empty: the connection's own address
     QStringList m_hostNames; // lower case, without port
+    QStringList m_trustedProxies;
     int m_port = 0;
-    std::array<std::mutex, 64> m_uploadLocks;
 };

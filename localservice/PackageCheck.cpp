@@ -213,6 +213,8 @@ bool CPackageCheck::Inspect(const QString &zipPath, const QString &workFolder, C
         return fail("the description cannot be read");
     if (product.header.itemId != itemId)
         return fail("the description names another item");
+    if (product.header.htmlDescription.size() > kMaxHtmlDescriptionChars)
+        return fail("the HTML description is too long");
 
     CServiceItemSummary &summary = info.summary;
     summary.itemNm = product.header.title;

@@ -27,6 +27,9 @@ public:
     // Most bytes all members may declare unpacked, and one member alone.
     static constexpr qint64 kMaxUnpackedBytes = 1024LL * 1024 * 1024;
     static constexpr qint64 kMaxMemberBytes = 128LL * 1024 * 1024;
+    // Longest HTML description a package may carry, in characters: every page view sanitises
+    // it, and the editor's own descriptions stay far below.
+    static constexpr qsizetype kMaxHtmlDescriptionChars = 256 * 1024;
 
     // The item a package is for, from the name of its first member "<itemId>.vmd", without
     // unpacking anything; false when it is no zip or does not begin with a description.

@@ -1,10 +1,12 @@
 #include "ProductPage.h"
 
-#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
 namespace {
+
+// Elements open at once in a description; tags opened deeper are dropped (their text stays).
+constexpr qsizetype kMaxNesting = 64;
 
 QString Html(const QString &text)
 {
@@ -57,54 +59,96 @@ bool DropsContent(const QString &name)
     return tags.contains(name);
 }
 
+// A named reference browsers decode in attribute values that could spell markup or a scheme.
+QString NamedReference(QStringView name)
+{
+    static const QList<QPair<QString, QString>> named
+        = {{QStringLiteral("amp"), QStringLiteral("&")},
+           {QStringLiteral("lt"), QStringLiteral("<")},
+           {QStringLiteral("gt"), QStringLiteral(">")},
+           {QStringLiteral("quot"), QStringLiteral("\"")},
+           {QStringLiteral("apos"), QStringLiteral("'")},
+           {QStringLiteral("nbsp"), QString(QChar(0xA0))},
+           {QStringLiteral("colon"), QStringLiteral(":")},
+           {QStringLiteral("tab"), QStringLiteral("\t")},
+           {QStringLiteral("newline"), QStringLiteral("\n")},
+           {QStringLiteral("lpar"), QStringLiteral("(")},
+           {QStringLiteral("rpar"), QStringLiteral(")")},
+           {QStringLiteral("sol"), QStringLiteral("/")},
+           {QStringLiteral("bsol"), QStringLiteral("\\")}};
+    for (const auto &[key, text] : named) {
+        if (name == key)
+            return text;
+    }
+    return QString();
+}
+
+bool IsAsciiDigit(QChar c, bool hex)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9')
+        || (hex && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
+}
+
+bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+}
+
 // Character references in an attribute value, as a browser reads them before using the value
-// (numeric ones also without ";").
+// (numeric ones also without ";"). One pass over the value.
 QString DecodeReferences(const QString &value)
 {
-    static const QRegularExpression reference(
-        QStringLiteral("&(?:#[xX]([0-9a-fA-F]+)|#([0-9]+)|(amp|lt|gt|quot|apos|nbsp|colon|tab|"
-                       "newline|lpar|rpar|sol|bsol));?"));
     QString out;
-    qsizetype last = 0;
-    QRegularExpressionMatchIterator it = reference.globalMatch(value);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        out += value.mid(last, match.capturedStart() - last);
-        last = match.capturedEnd();
-        bool ok = false;
-        uint code = 0;
-        if (match.capturedLength(1) > 0)
-            code = match.captured(1).toUInt(&ok, 16);
-        else if (match.capturedLength(2) > 0)
-            code = match.captured(2).toUInt(&ok, 10);
-        if (ok) {
-            // Out of range or NUL: the replacement character, as a browser reads it.
-            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-                code = 0xFFFD;
-            const char32_t c = code;
-            out += QString::fromUcs4(&c, 1);
+    out.reserve(value.size());
+    const qsizetype size = value.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = value.at(i);
+        if (c != u'&') {
+            out += c;
+            ++i;
             continue;
         }
-        static const QList<QPair<QString, QString>> named
-            = {{QStringLiteral("amp"), QStringLiteral("&")},
-               {QStringLiteral("lt"), QStringLiteral("<")},
-               {QStringLiteral("gt"), QStringLiteral(">")},
-               {QStringLiteral("quot"), QStringLiteral("\"")},
-               {QStringLiteral("apos"), QStringLiteral("'")},
-               {QStringLiteral("nbsp"), QString(QChar(0xA0))},
-               {QStringLiteral("colon"), QStringLiteral(":")},
-               {QStringLiteral("tab"), QStringLiteral("\t")},
-               {QStringLiteral("newline"), QStringLiteral("\n")},
-               {QStringLiteral("lpar"), QStringLiteral("(")},
-               {QStringLiteral("rpar"), QStringLiteral(")")},
-               {QStringLiteral("sol"), QStringLiteral("/")},
-               {QStringLiteral("bsol"), QStringLiteral("\\")}};
-        for (const auto &[name, text] : named) {
-            if (match.captured(3) == name)
+        qsizetype j = i + 1;
+        if (j < size && value.at(j) == u'#') {
+            const bool hex = j + 1 < size && (value.at(j + 1) == u'x' || value.at(j + 1) == u'X');
+            qsizetype digits = j + (hex ? 2 : 1);
+            const qsizetype first = digits;
+            uint code = 0;
+            bool overflow = false;
+            while (digits < size && IsAsciiDigit(value.at(digits), hex)) {
+                code = code * (hex ? 16 : 10)
+                    + static_cast<uint>(QStringView(value).mid(digits, 1).toUInt(nullptr, 16));
+                overflow = overflow || code > 0x10FFFF;
+                if (overflow)
+                    code = 0x110000;
+                ++digits;
+            }
+            if (digits > first) {
+                // Out of range or NUL: the replacement character, as a browser reads it.
+                if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+                    code = 0xFFFD;
+                const char32_t ucs4 = code;
+                out += QString::fromUcs4(&ucs4, 1);
+                i = digits < size && value.at(digits) == u';' ? digits + 1 : digits;
+                continue;
+            }
+        } else {
+            qsizetype k = j;
+            while (k < size && k - j < 8 && IsAsciiLetter(value.at(k)))
+                ++k;
+            const QString text = NamedReference(QStringView(value).mid(j, k - j));
+            if (!text.isEmpty()) {
                 out += text;
+                i = k < size && value.at(k) == u';' ? k + 1 : k;
+                continue;
+            }
         }
+        out += c;
+        ++i;
     }
-    out += value.mid(last);
     return out;
 }
 
@@ -126,18 +170,76 @@ bool IsSafeHref(const QString &href)
     return url.startsWith(QLatin1String("http://")) || url.startsWith(QLatin1String("https://"));
 }
 
-bool IsSafeStyle(const QString &style)
+// Properties that change how text and boxes look where they stand; nothing that places a box
+// elsewhere (position, float, transform, negative margins), hides or covers the page, or
+// loads anything.
+bool IsAllowedStyleProperty(const QString &name)
 {
-    const QString css = Compact(style).toLower();
-    // CSS escapes and comments could spell any of the words below in pieces.
-    static const char *const refused[]
-        = {"\\",         "/*",      "url(",        "image(",   "image-set(", "src(",
-           "expression", "@import", "javascript:", "behavior", "binding"};
-    for (const char *word : refused) {
-        if (css.contains(QLatin1String(word)))
+    static const QSet<QString> properties
+        = {QStringLiteral("color"),           QStringLiteral("background-color"),
+           QStringLiteral("font-family"),     QStringLiteral("font-size"),
+           QStringLiteral("font-style"),      QStringLiteral("font-weight"),
+           QStringLiteral("font-variant"),    QStringLiteral("text-align"),
+           QStringLiteral("text-decoration"), QStringLiteral("text-indent"),
+           QStringLiteral("text-transform"),  QStringLiteral("line-height"),
+           QStringLiteral("letter-spacing"),  QStringLiteral("word-spacing"),
+           QStringLiteral("white-space"),     QStringLiteral("vertical-align"),
+           QStringLiteral("margin"),          QStringLiteral("margin-top"),
+           QStringLiteral("margin-right"),    QStringLiteral("margin-bottom"),
+           QStringLiteral("margin-left"),     QStringLiteral("padding"),
+           QStringLiteral("padding-top"),     QStringLiteral("padding-right"),
+           QStringLiteral("padding-bottom"),  QStringLiteral("padding-left"),
+           QStringLiteral("border"),          QStringLiteral("border-top"),
+           QStringLiteral("border-right"),    QStringLiteral("border-bottom"),
+           QStringLiteral("border-left"),     QStringLiteral("border-color"),
+           QStringLiteral("border-style"),    QStringLiteral("border-width"),
+           QStringLiteral("border-collapse"), QStringLiteral("width"),
+           QStringLiteral("height")};
+    return properties.contains(name);
+}
+
+// A value made of words, numbers, units, colours, quoted font names and rgb()/hsl() colours
+// alone; no negative lengths (a box pulled over the page around it).
+bool IsSafeStyleValue(const QString &value)
+{
+    if (value.isEmpty() || value.size() > 200)
+        return false;
+    const QString lower = value.toLower();
+    for (qsizetype i = 0; i < lower.size(); ++i) {
+        const QChar c = lower.at(i);
+        if (c == u'(') {
+            const QStringView before = QStringView(lower).left(i);
+            if (!before.endsWith(u"rgb") && !before.endsWith(u"rgba") && !before.endsWith(u"hsl")
+                && !before.endsWith(u"hsla"))
+                return false;
+        } else if (c == u'-') {
+            if (i + 1 < lower.size() && (lower.at(i + 1).isDigit() || lower.at(i + 1) == u'.'))
+                return false;
+        } else if (!(c.isLetterOrNumber() || c == u' ' || c == u'#' || c == u'%' || c == u'.'
+                     || c == u',' || c == u')' || c == u'\'' || c == u'"' || c == u'!')) {
             return false;
+        }
     }
     return true;
+}
+
+// The declarations of a style attribute that are allowed, re-serialised; empty when none is.
+QString SafeStyle(const QString &style)
+{
+    // CSS escapes and comments could spell a property or a function in pieces.
+    if (style.contains(u'\\') || style.contains(QLatin1String("/*")))
+        return QString();
+    QStringList kept;
+    for (const QString &declaration : style.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon < 0)
+            continue;
+        const QString name = declaration.left(colon).trimmed().toLower();
+        const QString value = declaration.mid(colon + 1).trimmed();
+        if (IsAllowedStyleProperty(name) && IsSafeStyleValue(value))
+            kept.append(name + u':' + value);
+    }
+    return kept.join(u';');
 }
 
 bool IsSafeAlign(const QString &align)
@@ -147,13 +249,38 @@ bool IsSafeAlign(const QString &align)
     return values.contains(align.trimmed().toLower());
 }
 
+// Whether text[i] == '&' starts a character reference a browser shows as its character.
+bool StartsReference(const QString &text, qsizetype i)
+{
+    const qsizetype size = text.size();
+    qsizetype j = i + 1;
+    qsizetype first, limit;
+    bool hex = false;
+    if (j < size && text.at(j) == u'#') {
+        hex = j + 1 < size && (text.at(j + 1) == u'x' || text.at(j + 1) == u'X');
+        first = j + (hex ? 2 : 1);
+        limit = hex ? 6 : 7;
+        j = first;
+        while (j < size && j - first < limit && IsAsciiDigit(text.at(j), hex))
+            ++j;
+    } else {
+        first = j;
+        limit = 32;
+        while (j < size && j - first < limit
+               && (IsAsciiLetter(text.at(j)) || (j > first && IsAsciiDigit(text.at(j), false))))
+            ++j;
+        if (j - first < 2)
+            return false;
+    }
+    return j > first && j < size && text.at(j) == u';';
+}
+
 // Copies of the source text with markup characters escaped; "&" stays when it starts a
 // character reference, which shows as the character it names.
 QString SafeText(const QString &text)
 {
-    static const QRegularExpression reference(
-        QStringLiteral("^&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[A-Za-z][A-Za-z0-9]{1,31});"));
     QString out;
+    out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == u'<')
@@ -161,8 +288,7 @@ QString SafeText(const QString &text)
         else if (c == u'>')
             out += QLatin1String("&gt;");
         else if (c == u'&')
-            out += reference.match(QStringView(text).mid(i)).hasMatch() ? QStringLiteral("&")
-                                                                        : QStringLiteral("&amp;");
+            out += StartsReference(text, i) ? QStringLiteral("&") : QStringLiteral("&amp;");
         else if (c.unicode() != 0)
             out += c;
     }
@@ -231,20 +357,43 @@ bool ReadTag(const QString &html, qsizetype &i, Tag &tag)
     return false;
 }
 
+// Where the content of an element dropped with its content ends: after the first end tag of
+// that name from i on ("</name" followed by a blank, "/" or ">", in any case), else the end.
+qsizetype ContentEnd(const QString &html, qsizetype i, const QString &name)
+{
+    const qsizetype size = html.size();
+    for (qsizetype at = html.indexOf(QLatin1String("</"), i); at >= 0;
+         at = html.indexOf(QLatin1String("</"), at + 2)) {
+        const qsizetype after = at + 2 + name.size();
+        if (after >= size)
+            return size;
+        const QChar next = html.at(after);
+        if (QStringView(html).mid(at + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0
+            && (IsSpace(next) || next == u'/' || next == u'>')) {
+            const qsizetype gt = html.indexOf(QLatin1Char('>'), after);
+            return gt < 0 ? size : gt + 1;
+        }
+    }
+    return size;
+}
+
 QString SafeAttributes(const Tag &tag)
 {
     QString out;
     for (const auto &[name, value] : tag.attributes) {
         bool keep = false;
-        if (name == QLatin1String("style"))
-            keep = IsSafeStyle(value);
-        else if (name == QLatin1String("align"))
+        QString kept = value;
+        if (name == QLatin1String("style")) {
+            kept = SafeStyle(value);
+            keep = !kept.isEmpty();
+        } else if (name == QLatin1String("align"))
             keep = IsSafeAlign(value);
         else if (name == QLatin1String("href"))
             keep = tag.name == QLatin1String("a") && IsSafeHref(value);
         if (!keep)
             continue;
-        const QString kept = name == QLatin1String("href") ? Compact(value) : value;
+        if (name == QLatin1String("href"))
+            kept = Compact(value);
         out += QLatin1Char(' ') + name + QLatin1String("=\"") + kept.toHtmlEscaped()
             + QLatin1Char('"');
     }
@@ -291,20 +440,7 @@ QString CProductPage::SanitizeHtml(const QString &html)
         if (!ReadTag(html, i, tag))
             break;
         if (!tag.closing && DropsContent(tag.name)) {
-            static const QRegularExpression anyEnd(QStringLiteral("</([a-zA-Z0-9]+)[\\s/>]"));
-            qsizetype from = i;
-            i = size;
-            for (;;) {
-                const QRegularExpressionMatch end = anyEnd.match(html, from);
-                if (!end.hasMatch())
-                    break;
-                if (end.captured(1).toLower() == tag.name) {
-                    const qsizetype gt = html.indexOf(QLatin1Char('>'), end.capturedStart());
-                    i = gt < 0 ? size : gt + 1;
-                    break;
-                }
-                from = end.capturedEnd();
-            }
+            i = ContentEnd(html, i, tag.name);
             continue;
         }
         if (!IsAllowedTag(tag.name))
@@ -317,6 +453,9 @@ QString CProductPage::SanitizeHtml(const QString &html)
                 out += QLatin1String("</") + open.takeLast() + QLatin1Char('>');
             continue;
         }
+        // Deeper nesting shows nothing more and would make every end tag search a long list.
+        if (open.size() >= kMaxNesting)
+            continue;
         out += QLatin1Char('<') + tag.name + SafeAttributes(tag) + QLatin1Char('>');
         if (tag.name != QLatin1String("br"))
             open.append(tag.name);

@@ -1,16 +1,26 @@
 #include "ServiceDatabase.h"
 
 #include "ServiceKey.h"
+#include "ServiceRows.h"
 #include "SqliteStatement.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QSet>
 
+#include <cstdio>
 #include <sqlite3.h>
+
+Q_LOGGING_CATEGORY(lcServiceDatabase, "vm.localservice.sqlite")
 
 namespace {
 
 using Statement = CSqliteStatement;
+using Rows = CServiceRows;
 
 const char *const kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS users(
@@ -60,82 +70,9 @@ CREATE TABLE IF NOT EXISTS comments(
   sns_user_nm TEXT NOT NULL,
   sns_id TEXT NOT NULL,
   sns_image TEXT NOT NULL,
-  reg_dtm TEXT NOT NULL);
+  reg_dtm TEXT NOT NULL,
+  client TEXT NOT NULL DEFAULT '');
 )sql";
-
-// Item ids start above 100000 so they always read as six or more digits.
-constexpr qint64 kFirstItemNo = 100001;
-
-struct SeedCategory
-{
-    const char *id;
-    const char *parent;
-    int type;
-    const char *name;
-};
-
-// A shop's product tree, three levels deep; type 1 has sub-categories, type 2 is a leaf.
-const SeedCategory kSeedCategories[] = {
-    {"10", "0", 1, "패션의류"},
-    {"1010", "10", 1, "여성의류"},
-    {"101010", "1010", 2, "원피스"},
-    {"101020", "1010", 2, "블라우스"},
-    {"101030", "1010", 2, "니트"},
-    {"1020", "10", 1, "남성의류"},
-    {"102010", "1020", 2, "셔츠"},
-    {"102020", "1020", 2, "바지"},
-    {"102030", "1020", 2, "아우터"},
-    {"20", "0", 1, "패션잡화"},
-    {"2010", "20", 1, "가방"},
-    {"201010", "2010", 2, "숄더백"},
-    {"201020", "2010", 2, "백팩"},
-    {"201030", "2010", 2, "지갑"},
-    {"2020", "20", 1, "신발"},
-    {"202010", "2020", 2, "운동화"},
-    {"202020", "2020", 2, "구두"},
-    {"2030", "20", 2, "시계·주얼리"},
-    {"30", "0", 1, "가구·인테리어"},
-    {"3010", "30", 1, "가구"},
-    {"301010", "3010", 2, "소파"},
-    {"301020", "3010", 2, "책상"},
-    {"301030", "3010", 2, "수납장"},
-    {"3020", "30", 1, "조명"},
-    {"302010", "3020", 2, "스탠드"},
-    {"302020", "3020", 2, "천장등"},
-    {"40", "0", 1, "디지털·가전"},
-    {"4010", "40", 1, "카메라"},
-    {"401010", "4010", 2, "디지털카메라"},
-    {"401020", "4010", 2, "렌즈"},
-    {"4020", "40", 1, "음향기기"},
-    {"402010", "4020", 2, "헤드폰"},
-    {"402020", "4020", 2, "스피커"},
-    {"50", "0", 2, "공예·수집"},
-};
-
-QString Now()
-{
-    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-}
-
-QString RandomKey()
-{
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(words), sizeof words).toHex());
-}
-
-// LIKE pattern for "contains": the search text's own % and _ match only themselves.
-QString ContainsPattern(const QString &text)
-{
-    QString escaped;
-    for (const QChar c : text) {
-        if (c == u'%' || c == u'_' || c == u'\\')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return u'%' + escaped + u'%';
-}
 
 const char *const kItemColumns
     = "item_no, user_id, pns_cd, item_nm, cate_nm, explanation, thumbnail, use_typ, photo_cnt, "
@@ -165,18 +102,6 @@ CServiceItem ReadItem(const Statement &s)
     item.packageFile = s.text(16);
     item.htmlDescription = s.text(17);
     return item;
-}
-
-// Item ids are decimal numbers; anything else names no item.
-std::optional<qint64> ItemNo(const QString &itemId)
-{
-    if (itemId.isEmpty() || itemId.size() > 18)
-        return std::nullopt;
-    for (const QChar c : itemId) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    }
-    return itemId.toLongLong();
 }
 
 } // namespace
@@ -226,14 +151,14 @@ bool CServiceDatabase::Open(const QString &path, QString *error)
     return true;
 }
 
-bool CServiceDatabase::HasItemColumn(const char *name)
+bool CServiceDatabase::HasColumn(const char *table, const char *name)
 {
-    Statement columns(m_db, "SELECT COUNT(*) FROM pragma_table_info('items') WHERE name = ?");
-    columns.bind(1, QString::fromLatin1(name));
+    Statement columns(m_db, "SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    columns.bind(1, QString::fromLatin1(table)).bind(2, QString::fromLatin1(name));
     return columns.step() == SQLITE_ROW && columns.integer(0) > 0;
 }
 
-bool CServiceDatabase::AddItemColumn(const char *addSql, const char *fillSql)
+bool CServiceDatabase::AddColumn(const char *addSql, const char *fillSql)
 {
     if (!Exec("BEGIN"))
         return false;
@@ -248,16 +173,21 @@ bool CServiceDatabase::Migrate()
 {
     // A data folder from before package files were named per upload kept each item's package
     // as "<itemId>.zip"; its rows adopt that name.
-    if (!HasItemColumn("package_file")
-        && !AddItemColumn("ALTER TABLE items ADD COLUMN package_file TEXT NOT NULL DEFAULT ''",
-                          "UPDATE items SET package_file = item_no || '.zip' WHERE uploaded = 1"))
+    if (!HasColumn("items", "package_file")
+        && !AddColumn("ALTER TABLE items ADD COLUMN package_file TEXT NOT NULL DEFAULT ''",
+                      "UPDATE items SET package_file = item_no || '.zip' WHERE uploaded = 1"))
         return false;
     // Items stored before the HTML description was kept show none until their next upload.
-    if (!HasItemColumn("html_description")
-        && !AddItemColumn("ALTER TABLE items ADD COLUMN html_description TEXT NOT NULL DEFAULT ''",
-                          nullptr))
+    if (!HasColumn("items", "html_description")
+        && !AddColumn("ALTER TABLE items ADD COLUMN html_description TEXT NOT NULL DEFAULT ''",
+                      nullptr))
         return false;
-    return true;
+    // Comments stored before senders were bounded count for no sender.
+    if (!HasColumn("comments", "client")
+        && !AddColumn("ALTER TABLE comments ADD COLUMN client TEXT NOT NULL DEFAULT ''", nullptr))
+        return false;
+    return Exec("CREATE INDEX IF NOT EXISTS comments_by_item ON comments(item_no);"
+                "CREATE INDEX IF NOT EXISTS comments_by_client ON comments(client, reg_dtm);");
 }
 
 bool CServiceDatabase::Seed()
@@ -265,22 +195,24 @@ bool CServiceDatabase::Seed()
     if (!Exec("BEGIN"))
         return false;
     bool ok = true;
-    for (const SeedCategory &c : kSeedCategories) {
+    const QList<CServiceRows::SeedCategory> categories = Rows::SeedCategories();
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const CServiceRows::SeedCategory &c = categories.at(i);
         Statement s(m_db,
                     "INSERT OR IGNORE INTO categories(cate_id, parent_id, type, name, sort) "
                     "VALUES(?, ?, ?, ?, ?)");
-        s.bind(1, QString::fromUtf8(c.id))
-            .bind(2, QString::fromUtf8(c.parent))
+        s.bind(1, c.id)
+            .bind(2, c.parent)
             .bind(3, static_cast<qint64>(c.type))
-            .bind(4, QString::fromUtf8(c.name))
-            .bind(5, static_cast<qint64>(&c - kSeedCategories));
+            .bind(4, c.name)
+            .bind(5, static_cast<qint64>(i));
         ok = ok && s.step() == SQLITE_DONE;
     }
     // The sequence starts so that the first item gets kFirstItemNo.
     Statement seq(m_db, "SELECT COUNT(*) FROM sqlite_sequence WHERE name = 'items'");
     if (seq.step() == SQLITE_ROW && seq.integer(0) == 0) {
         Statement init(m_db, "INSERT INTO sqlite_sequence(name, seq) VALUES('items', ?)");
-        init.bind(1, kFirstItemNo - 1);
+        init.bind(1, Rows::kFirstItemNo - 1);
         ok = ok && init.step() == SQLITE_DONE;
     }
     if (!ok) {
@@ -290,8 +222,9 @@ bool CServiceDatabase::Seed()
     if (!Exec("COMMIT"))
         return false;
     // The demo account the README names; added once, never overwritten.
-    if (!FindUser(QStringLiteral("demo")))
-        AddUser(QStringLiteral("demo"), QStringLiteral("demo1234"), QStringLiteral("P0001"));
+    if (!FindUser(QLatin1String(Rows::kDemoUserId)))
+        AddUser(QLatin1String(Rows::kDemoUserId), QLatin1String(Rows::kDemoPassword),
+                QLatin1String(Rows::kDemoPnsCd));
     return true;
 }
 
@@ -356,7 +289,7 @@ QString CServiceDatabase::NewItem(const QString &userId, const QString &pnsCd)
 
 std::optional<CServiceItem> CServiceDatabase::FindItemLocked(const QString &itemId)
 {
-    const std::optional<qint64> no = ItemNo(itemId);
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
     if (!m_db || !no)
         return std::nullopt;
     const QByteArray sql = QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = ?";
@@ -396,9 +329,9 @@ CServiceDatabase::StoreUpload(const QString &itemId, const QString &packageFile,
     if (!item || packageFile.isEmpty())
         return std::nullopt;
     if (item->key1.isEmpty()) {
-        item->key1 = RandomKey();
-        item->key2 = RandomKey();
-        item->key3 = RandomKey();
+        item->key1 = Rows::RandomKey();
+        item->key2 = Rows::RandomKey();
+        item->key3 = Rows::RandomKey();
     }
     if (!Exec("BEGIN"))
         return std::nullopt;
@@ -420,7 +353,7 @@ CServiceDatabase::StoreUpload(const QString &itemId, const QString &packageFile,
             .bind(8, item->key2)
             .bind(9, item->key3)
             .bind(10, packageSize)
-            .bind(11, Now())
+            .bind(11, Rows::Now())
             .bind(12, summary.thumbnail)
             .bind(13, packageFile)
             .bind(14, summary.htmlDescription)
@@ -472,7 +405,7 @@ QHash<QString, QString> CServiceDatabase::PackageFiles()
 bool CServiceDatabase::ForgetPackage(const QString &itemId)
 {
     std::lock_guard guard(m_lock);
-    const std::optional<qint64> no = ItemNo(itemId);
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
     if (!m_db || !no || !Exec("BEGIN"))
         return false;
     bool ok;
@@ -496,7 +429,7 @@ QList<CServicePhoto> CServiceDatabase::Photos(const QString &itemId)
 {
     std::lock_guard guard(m_lock);
     QList<CServicePhoto> out;
-    const std::optional<qint64> no = ItemNo(itemId);
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
     if (!m_db || !no)
         return out;
     Statement s(m_db,
@@ -532,7 +465,7 @@ CServiceItemPage CServiceDatabase::ListItems(const QString &pnsCd, const QString
                               " AND (?3 = '' OR use_typ = ?3)";
     const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
     Statement count(m_db, countSql.constData());
-    count.bind(1, pnsCd).bind(2, ContainsPattern(title)).bind(3, typ);
+    count.bind(1, pnsCd).bind(2, Rows::ContainsPattern(title)).bind(3, typ);
     if (count.step() != SQLITE_ROW)
         return out;
     out.totCnt = static_cast<int>(count.integer(0));
@@ -544,7 +477,7 @@ CServiceItemPage CServiceDatabase::ListItems(const QString &pnsCd, const QString
         + " ORDER BY item_no DESC LIMIT ?4 OFFSET ?5";
     Statement s(m_db, pageSql.constData());
     s.bind(1, pnsCd)
-        .bind(2, ContainsPattern(title))
+        .bind(2, Rows::ContainsPattern(title))
         .bind(3, typ)
         .bind(4, static_cast<qint64>(pageSize))
         .bind(5, static_cast<qint64>(page - 1) * pageSize);
@@ -553,31 +486,47 @@ CServiceItemPage CServiceDatabase::ListItems(const QString &pnsCd, const QString
     return out;
 }
 
-bool CServiceDatabase::AddComment(const QString &itemId, const QString &cmtTyp,
-                                  const QString &snsUserId, const QString &snsUserNm,
-                                  const QString &snsId, const QString &snsImage)
+CommentOutcome CServiceDatabase::AddComment(const QString &itemId, const QString &cmtTyp,
+                                            const QString &snsUserId, const QString &snsUserNm,
+                                            const QString &snsId, const QString &snsImage,
+                                            const QString &client)
 {
     std::lock_guard guard(m_lock);
-    const std::optional<qint64> no = ItemNo(itemId);
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
     if (!m_db || !no || !FindItemLocked(itemId))
-        return false;
+        return CommentOutcome::Failed;
+    Statement perItem(m_db, "SELECT COUNT(*) FROM comments WHERE item_no = ?");
+    perItem.bind(1, *no);
+    if (perItem.step() != SQLITE_ROW)
+        return CommentOutcome::Failed;
+    if (perItem.integer(0) >= m_maxCommentsPerItem)
+        return CommentOutcome::ItemFull;
+    const QString now = Rows::Now();
+    const QString hourAgo = Rows::Now(3600);
+    Statement perClient(m_db, "SELECT COUNT(*) FROM comments WHERE client = ? AND reg_dtm > ?");
+    perClient.bind(1, client).bind(2, hourAgo);
+    if (perClient.step() != SQLITE_ROW)
+        return CommentOutcome::Failed;
+    if (perClient.integer(0) >= m_maxCommentsPerClientHour)
+        return CommentOutcome::ClientBusy;
     Statement s(m_db,
                 "INSERT INTO comments(item_no, cmt_typ, sns_user_id, sns_user_nm, sns_id, "
-                "sns_image, reg_dtm) VALUES(?, ?, ?, ?, ?, ?, ?)");
+                "sns_image, reg_dtm, client) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, *no)
         .bind(2, cmtTyp)
         .bind(3, snsUserId)
         .bind(4, snsUserNm)
         .bind(5, snsId)
         .bind(6, snsImage)
-        .bind(7, Now());
-    return s.step() == SQLITE_DONE;
+        .bind(7, now)
+        .bind(8, client);
+    return s.step() == SQLITE_DONE ? CommentOutcome::Stored : CommentOutcome::Failed;
 }
 
 int CServiceDatabase::CommentCount(const QString &itemId)
 {
     std::lock_guard guard(m_lock);
-    const std::optional<qint64> no = ItemNo(itemId);
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
     if (!m_db || !no)
         return 0;
     Statement s(m_db, "SELECT COUNT(*) FROM comments WHERE item_no = ?");
@@ -589,7 +538,7 @@ QList<CServiceComment> CServiceDatabase::Comments(const QString &itemId)
 {
     std::lock_guard guard(m_lock);
     QList<CServiceComment> comments;
-    const std::optional<qint64> no = ItemNo(itemId);
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
     if (!m_db || !no)
         return comments;
     Statement s(m_db,
@@ -599,4 +548,143 @@ QList<CServiceComment> CServiceDatabase::Comments(const QString &itemId)
     while (s.step() == SQLITE_ROW)
         comments.append({s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)});
     return comments;
+}
+
+bool CServiceDatabase::IsPackageFileName(const QString &itemId, const QString &fileName)
+{
+    if (!Rows::ItemNo(itemId) || !fileName.startsWith(itemId + u'.')
+        || !fileName.endsWith(QLatin1String(".zip")))
+        return false;
+    if (fileName.size() == itemId.size() + 4)
+        return true; // "<itemId>.zip"
+    const qsizetype serialLength = fileName.size() - itemId.size() - 5;
+    if (serialLength < 1 || serialLength > 18)
+        return false;
+    const QStringView serial = QStringView(fileName).mid(itemId.size() + 1, serialLength);
+    for (const QChar c : serial) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+QString CServiceDatabase::PackageFilePath(const QString &itemId, const QString &fileName) const
+{
+    return IsPackageFileName(itemId, fileName) ? m_packageFolder + u'/' + fileName : QString();
+}
+
+QString CServiceDatabase::PackagePath(const QString &itemId)
+{
+    // Item ids are digits only (checked where they come in), so the name stays in the folder.
+    const std::optional<CServiceItem> item = FindItem(itemId);
+    const QString named = item ? PackageFilePath(itemId, item->packageFile) : QString();
+    return named.isEmpty() ? m_packageFolder + u'/' + itemId + QStringLiteral(".zip") : named;
+}
+
+QString CServiceDatabase::NextPackageFile(const CServiceItem &item) const
+{
+    qint64 serial = 0;
+    const qsizetype serialLength = item.packageFile.size() - item.itemId.size() - 5;
+    if (serialLength > 0 && IsPackageFileName(item.itemId, item.packageFile))
+        serial
+            = QStringView(item.packageFile).mid(item.itemId.size() + 1, serialLength).toLongLong();
+    // A file of the next name can only be one an upload cut off by a stop left before the row
+    // named it; it is passed over rather than replaced all the same.
+    QString name;
+    do {
+        name = QStringLiteral("%1.%2.zip").arg(item.itemId).arg(++serial);
+    } while (QFileInfo::exists(m_packageFolder + u'/' + name));
+    return name;
+}
+
+std::mutex &CServiceDatabase::UploadLock(const QString &itemId)
+{
+    return m_uploadLocks[qHash(itemId) % m_uploadLocks.size()];
+}
+
+void CServiceDatabase::Reconcile()
+{
+    // An upload stores its package under a new name, switches the row to it in one transaction
+    // and then removes the old file; a stop in between leaves one file more than the rows name.
+    QSet<QString> named;
+    const QHash<QString, QString> files = PackageFiles();
+    for (auto it = files.begin(); it != files.end(); ++it) {
+        const QString path = PackageFilePath(it.key(), it.value());
+        const QFileInfo file(path);
+        if (!path.isEmpty() && file.isFile() && !file.isSymLink()) {
+            named.insert(it.value());
+            continue;
+        }
+        qCWarning(lcServiceDatabase, "the package of item %s is missing; the item has none now",
+                  qPrintable(it.key()));
+        if (!ForgetPackage(it.key()))
+            qCWarning(lcServiceDatabase, "cannot record that item %s has no package",
+                      qPrintable(it.key()));
+    }
+    static const QRegularExpression packageName(
+        QStringLiteral("^[0-9]{1,18}(\\.[0-9]{1,18})?\\.zip$"));
+    QDir folder(m_packageFolder);
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (packageName.match(name).hasMatch() && !named.contains(name)) {
+            qCInfo(lcServiceDatabase, "removing the package file %s no item names",
+                   qPrintable(name));
+            folder.remove(name);
+        }
+    }
+}
+
+std::optional<CServiceItem> CServiceDatabase::StorePackage(const QString &itemId,
+                                                           const QString &incomingPath, qint64 size,
+                                                           const CServiceItemSummary &summary,
+                                                           const QList<CServicePhoto> &photos)
+{
+    // One upload of an item at a time stores its package and switches the row, so the row always
+    // describes the package that is stored: the last to get here wins both. The package goes in
+    // under a name of its own and the row names it in the transaction that writes the rest of
+    // the upload; the old file goes only after that committed. A stop at any moment leaves the
+    // row naming a whole package and at most one file no row names, which the next start
+    // removes.
+    std::lock_guard guard(UploadLock(itemId));
+    const std::optional<CServiceItem> current = FindItem(itemId);
+    if (!current)
+        return std::nullopt;
+    const QString fileName = NextPackageFile(*current);
+    const QString target = PackageFilePath(itemId, fileName);
+    if (std::rename(QFile::encodeName(incomingPath).constData(),
+                    QFile::encodeName(target).constData())
+        != 0) {
+        qCWarning(lcServiceDatabase, "cannot move the upload of item %s into the package folder",
+                  qPrintable(itemId));
+        return std::nullopt;
+    }
+    QString replaced;
+    std::optional<CServiceItem> stored
+        = StoreUpload(itemId, fileName, size, summary, photos, &replaced);
+    if (!stored) {
+        QFile::remove(target);
+        return std::nullopt;
+    }
+    if (replaced != fileName && !PackageFilePath(itemId, replaced).isEmpty())
+        QFile::remove(PackageFilePath(itemId, replaced));
+    return stored;
+}
+
+bool CServiceDatabase::OpenPackage(const CServiceItem &item,
+                                   const std::function<bool(const QString &)> &open)
+{
+    // An upload committing meanwhile removes the file the row named a moment before; the row is
+    // then read again for the file that replaced it.
+    QString name = item.packageFile;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const QString path = PackageFilePath(item.itemId, name);
+        if (path.isEmpty())
+            return false;
+        if (open(path))
+            return true;
+        const std::optional<CServiceItem> now = FindItem(item.itemId);
+        if (!now || !now->uploaded || now->packageFile == name)
+            return false;
+        name = now->packageFile;
+    }
+    return false;
 }

@@ -155,16 +155,6 @@ void Page(httplib::Response &res, int status, const QString &title, const QStrin
     res.set_content(html.toStdString(), kHtmlType);
 }
 
-// The redirect page on the host the request named: the only place the sign-in sends a token.
-QString RedirectFor(const httplib::Request &req)
-{
-    const std::string host = req.get_header_value("Host");
-    if (host.empty())
-        return QString();
-    return QStringLiteral("https://") + QString::fromLatin1(host)
-        + QLatin1String(CSocialStandIn::kRedirectPath);
-}
-
 } // namespace
 
 CSocialStandIn::CSocialStandIn(const QString &dataFolder)
@@ -205,6 +195,16 @@ bool CSocialStandIn::Open(QString *error)
         return false;
     }
     return true;
+}
+
+QString CSocialStandIn::OwnBase(const httplib::Request &req) const
+{
+    if (!m_ownAddress.isEmpty())
+        return QStringLiteral("https://") + m_ownAddress;
+    const QString local = QString::fromStdString(req.local_addr);
+    return QStringLiteral("https://%1:%2")
+        .arg(local.contains(u':') ? u'[' + local + u']' : local)
+        .arg(req.local_port);
 }
 
 void CSocialStandIn::Register(httplib::Server &server)
@@ -258,7 +258,7 @@ void CSocialStandIn::Register(httplib::Server &server)
 void CSocialStandIn::Dialog(const httplib::Request &req, httplib::Response &res)
 {
     QString clientId, type, redirect, scope, display;
-    const QString expected = RedirectFor(req);
+    const QString expected = OwnBase(req) + QLatin1String(kRedirectPath);
     if (!Param(req, "client_id", clientId, 15) || !IsAppId(clientId)
         || !Param(req, "type", type, 32) || type != QLatin1String("user_agent")
         || !Param(req, "redirect_uri", redirect, 1024) || expected.isEmpty() || redirect != expected
@@ -285,7 +285,7 @@ void CSocialStandIn::Dialog(const httplib::Request &req, httplib::Response &res)
 void CSocialStandIn::Decision(const httplib::Request &req, httplib::Response &res)
 {
     QString clientId, redirect, allow;
-    const QString expected = RedirectFor(req);
+    const QString expected = OwnBase(req) + QLatin1String(kRedirectPath);
     if (!Param(req, "client_id", clientId, 15) || !IsAppId(clientId)
         || !Param(req, "redirect_uri", redirect, 1024) || expected.isEmpty() || redirect != expected
         || !Param(req, "allow", allow, 1) || (allow != u'1' && allow != u'0')) {
@@ -398,14 +398,11 @@ void CSocialStandIn::UserQuery(const httplib::Request &req, httplib::Response &r
     if (!Param(req, "format", format, 8) || format != QLatin1String("json")
         || !Param(req, "query", query, 2048) || query.trimmed().isEmpty())
         return BadRequest(res, "invalid query");
-    const std::string host = req.get_header_value("Host");
     QJsonObject user;
     user.insert(QStringLiteral("uid"), *uid);
     user.insert(QStringLiteral("name"), QString::fromUtf8(kDemoName));
     user.insert(QStringLiteral("pic_big"),
-                QStringLiteral("https://%1/picture/%2.png?type=large")
-                    .arg(QString::fromLatin1(host))
-                    .arg(*uid));
+                QStringLiteral("%1/picture/%2.png?type=large").arg(OwnBase(req)).arg(*uid));
     user.insert(QStringLiteral("email"), QString::fromLatin1(kDemoEmail));
     user.insert(QStringLiteral("username"), QString::fromLatin1(kDemoUsername));
     Json(res, 200, QJsonDocument(QJsonArray {user}));

@@ -20,9 +20,9 @@ struct Response;
 // of its own (the editor sends its access token only over TLS). Tokens and posts are kept in
 // "social.db" in the data folder.
 //
-// The sign-in redirects only to the redirect page on the host the browser asked for, so it
-// hands a token to no other site. Every request body but the feed post's is refused before it
-// is read, and that one is bounded by kMaxFeedBody.
+// The sign-in redirects only to the redirect page at the stand-in's own address (never one a
+// request names), so it hands a token to no other site. Every request body but the feed post's
+// is refused before it is read, and that one is bounded by kMaxFeedBody.
 class CSocialStandIn
 {
 public:
@@ -45,6 +45,9 @@ public:
     bool Open(QString *error);
     // Adds the handlers and the request limits to the server (a TLS server in use).
     void Register(httplib::Server &server);
+    // The address the stand-in is reached under ("host:port"), which the redirect page and
+    // pictures are linked at. Without it, the address the connection arrived at.
+    void SetAddress(const QString &hostAndPort) { m_ownAddress = hostAndPort; }
 
     // Makes every token issued so far invalid, as when the user revokes the application.
     void RevokeTokens();
@@ -76,7 +79,11 @@ private:
     QString IssueToken(qint64 uid);
     bool Exec(const char *sql);
 
+    // "https://host:port" of the stand-in, for the redirect page and picture links.
+    QString OwnBase(const httplib::Request &req) const;
+
     QString m_dataFolder;
+    QString m_ownAddress;
     sqlite3 *m_db = nullptr;
     std::mutex m_lock;
 };

@@ -1,23 +1,33 @@
 // vm-localservice: the content service the editor uses on this machine.
 //   --data DIR   data folder (database and packages); default: the user's data folder
-//                …/VmEditor/localservice
+//                …/VmEditor/localservice. One process per folder: a second is refused.
+//   --database URL
+//                keep everything in this PostgreSQL database (a libpq connection string,
+//                "postgresql://user@host:port/name"), shared with other service processes;
+//                the data folder then holds only uploads being checked and a package cache
 //   --host ADDR  address to listen on; default 127.0.0.1
 //   --port N     port; default the editor's default service port
 //   --public-host NAME
 //                a further name clients reach the service under (repeatable); requests naming
 //                any host but these and the listening address are refused, and links in
 //                answers name the first of them
+//   --trusted-proxy ADDR
+//                a load balancer in front of the service (repeatable): for its requests the
+//                sender is the last address of X-Forwarded-For (comments are bounded per sender)
 //   --social-port N --social-cert FILE --social-key FILE
 //                also serve the social network's stand-in over TLS on port N of the same
 //                address, with that PEM certificate and key (all three or none)
 //   --check      exit 0 when a service already answers on host:port, else 1
 //   --seed-demo  store the sample products for the demo account in the data folder (nothing
-//                when it has products already) and exit: 0 when done, 1 on failure
+//                when it has products already) and exit: 0 when done, 1 on failure; refused
+//                while a service uses the folder
 // SIGTERM and SIGINT stop it cleanly.
+#include "DataFolderLock.h"
 #include "DemoSeed.h"
 #include "LocalService.h"
 #include "ServiceDefaults.h"
 #include "ServiceServer.h"
+#include "ServiceTlsServer.h"
 #include "SocialStandIn.h"
 #include "UbHttpDown.h"
 
@@ -31,6 +41,7 @@
 #include <httplib.h>
 #include <memory>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -39,7 +50,8 @@ int Usage()
 {
     std::fprintf(
         stderr,
-        "usage: vm-localservice [--data DIR] [--host ADDR] [--port N] [--public-host NAME]... "
+        "usage: vm-localservice [--data DIR] [--database URL] [--host ADDR] [--port N] "
+        "[--public-host NAME]... [--trusted-proxy ADDR]... "
         "[--social-port N --social-cert FILE --social-key FILE] [--check | --seed-demo]\n");
     return 2;
 }
@@ -64,6 +76,9 @@ int main(int argc, char **argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // The database, packages and uploads are the sellers': readable by the owner alone.
+    ::umask(077);
+
     QCoreApplication app(argc, argv);
     QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QStringLiteral("/VmEditor/localservice");
@@ -71,7 +86,9 @@ int main(int argc, char **argv)
     int port = ServiceDefaults::kPort;
     bool check = false;
     bool seedDemo = false;
+    QString database;
     QStringList publicHosts;
+    QStringList trustedProxies;
     int socialPort = 0;
     QString socialCert;
     QString socialKey;
@@ -86,6 +103,12 @@ int main(int argc, char **argv)
             seedDemo = true;
         } else if (arg == QLatin1String("--data") && hasValue) {
             dataFolder = args.at(++i);
+        } else if (arg == QLatin1String("--database") && hasValue) {
+            database = args.at(++i);
+            if (database.isEmpty())
+                return Usage();
+        } else if (arg == QLatin1String("--trusted-proxy") && hasValue) {
+            trustedProxies.append(args.at(++i));
         } else if (arg == QLatin1String("--public-host") && hasValue) {
             publicHosts.append(args.at(++i));
         } else if (arg == QLatin1String("--host") && hasValue) {
@@ -124,8 +147,14 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    CLocalService service(dataFolder);
+    // A second process on the folder would sweep away the first one's uploads and packages.
+    CDataFolderLock folderLock;
     QString error;
+    if (!folderLock.Acquire(dataFolder, &error)) {
+        std::fprintf(stderr, "vm-localservice: %s\n", qPrintable(error));
+        return 1;
+    }
+    CLocalService service(dataFolder, database);
     if (!service.Open(&error)) {
         std::fprintf(stderr, "vm-localservice: %s\n", qPrintable(error));
         return 1;
@@ -146,6 +175,7 @@ int main(int argc, char **argv)
     }
     CServiceServer server;
     service.SetAddresses(host, port, publicHosts);
+    service.SetTrustedProxies(trustedProxies);
     service.Register(server);
     if (!server.bind_to_port(host.toStdString(), port)) {
         std::fprintf(stderr, "vm-localservice: cannot listen on %s:%d\n", qPrintable(host), port);
@@ -158,14 +188,21 @@ int main(int argc, char **argv)
     // The social network's stand-in: its own TLS server beside the service, on the same
     // address.
     std::unique_ptr<CSocialStandIn> standIn;
-    std::unique_ptr<httplib::SSLServer> socialServer;
+    std::unique_ptr<CServiceTlsServer> socialServer;
     if (social) {
         standIn = std::make_unique<CSocialStandIn>(service.DataFolder());
         if (!standIn->Open(&error)) {
             std::fprintf(stderr, "vm-localservice: %s\n", qPrintable(error));
             return 1;
         }
-        socialServer = std::make_unique<httplib::SSLServer>(
+        // Links and the sign-in's redirect name the stand-in's own address, never a request's.
+        const QString socialHost = publicHosts.isEmpty() ? host : publicHosts.first();
+        if (socialHost != QLatin1String("0.0.0.0") && socialHost != QLatin1String("::"))
+            standIn->SetAddress(
+                QStringLiteral("%1:%2")
+                    .arg(socialHost.contains(u':') ? u'[' + socialHost + u']' : socialHost)
+                    .arg(socialPort));
+        socialServer = std::make_unique<CServiceTlsServer>(
             QFile::encodeName(socialCert).constData(), QFile::encodeName(socialKey).constData());
         if (!socialServer->is_valid()) {
             std::fprintf(stderr, "vm-localservice: cannot use the certificate %s and key %s\n",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LoopbackServer.h"
+#include "ServiceTlsServer.h"
 #include "SocialStandIn.h"
 
 #include <QFile>
@@ -46,8 +47,8 @@ public:
         if (!standIn->Open(&error))
             return false;
         server
-            = std::make_unique<httplib::SSLServer>(QFile::encodeName(CertificateFile()).constData(),
-                                                   QFile::encodeName(KeyFile()).constData());
+            = std::make_unique<CServiceTlsServer>(QFile::encodeName(CertificateFile()).constData(),
+                                                  QFile::encodeName(KeyFile()).constData());
         if (!server->is_valid())
             return false;
         standIn->Register(*server);
@@ -105,7 +106,7 @@ public:
     }
 
     std::unique_ptr<CSocialStandIn> standIn;
-    std::unique_ptr<httplib::SSLServer> server;
+    std::unique_ptr<CServiceTlsServer> server;
 
 private:
     QTemporaryDir m_folder;

@@ -21,10 +21,25 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 void ServiceFixture::SetUp()
 {
     ASSERT_TRUE(dataDir.isValid());
-    service = std::make_unique<CLocalService>(dataDir.path() + QStringLiteral("/data"));
+    QString connection;
+    if (TestDatabase::Wanted()) {
+        database = std::make_unique<TestDatabase>();
+        if (!database->Ready()) {
+            if (TestDatabase::Required())
+                FAIL() << database->Why().toStdString();
+            GTEST_SKIP() << "the PostgreSQL run is skipped: " << database->Why().toStdString();
+        }
+        connection = database->Connection();
+    }
+    service = std::make_unique<CLocalService>(dataDir.path() + QStringLiteral("/data"), connection);
     QString error;
     ASSERT_TRUE(service->Open(&error)) << error.toStdString();
     service->Register(server);
@@ -40,6 +55,70 @@ void ServiceFixture::TearDown()
     if (thread.joinable())
         thread.join();
     service.reset();
+    database.reset();
+}
+
+RawConnection::RawConnection(int port)
+    : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
+{
+    sockaddr_in addr {};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+RawConnection::~RawConnection()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool RawConnection::Send(const QByteArray &bytes)
+{
+    return m_fd >= 0
+        && ::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL)
+        == bytes.size();
+}
+
+QByteArray RawConnection::Receive(std::chrono::milliseconds within, bool *closed)
+{
+    QByteArray out;
+    const auto end = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            end - std::chrono::steady_clock::now());
+        pollfd fd {m_fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) {
+            if (closed)
+                *closed = true;
+            break;
+        }
+        out.append(buffer, n);
+    }
+    return out;
+}
+
+QByteArray ServiceFixture::StoredPackage(CLocalService &service, const QString &itemId)
+{
+    const std::optional<CServiceItem> item = service.Database().FindItem(itemId);
+    QByteArray bytes;
+    if (item && item->uploaded)
+        service.Database().OpenPackage(*item, [&bytes](const QString &path) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return false;
+            bytes = file.readAll();
+            return true;
+        });
+    return bytes;
 }
 
 QString ServiceFixture::Host() const

@@ -2,6 +2,7 @@
 
 #include "LocalService.h"
 #include "ServiceServer.h"
+#include "helper_TestDatabase.h"
 
 #include <QByteArray>
 #include <QList>
@@ -11,12 +12,21 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <memory>
 #include <thread>
 
 class CProduct;
+
+// Skips a ServiceFixture test in the PostgreSQL run when it is about the embedded store's own
+// files.
+#define VM_EMBEDDED_STORE_ONLY()                                                                   \
+    do {                                                                                           \
+        if (!service->Embedded())                                                                  \
+            GTEST_SKIP() << "about the embedded store's own files";                                \
+    } while (false)
 
 // One photograph of a test package: a picture of that pixel size, measured when lengthMm > 0.
 struct PackagePhoto
@@ -54,7 +64,26 @@ struct ServiceReply
     QByteArray body;
 };
 
-// A local service on a temporary data folder, listening on 127.0.0.1 and a free port.
+// A plain loopback connection, for clients that misbehave on purpose.
+class RawConnection
+{
+public:
+    explicit RawConnection(int port);
+    ~RawConnection();
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    bool Send(const QByteArray &bytes);
+    // What arrives until the server closes or the time is up; closed tells which.
+    QByteArray Receive(std::chrono::milliseconds within, bool *closed = nullptr);
+
+private:
+    int m_fd;
+};
+
+// A local service on a temporary data folder, listening on 127.0.0.1 and a free port. When the
+// test run started a private PostgreSQL cluster (TestDatabase::Wanted), the service keeps its
+// data in a schema of its own there instead of the embedded store.
 class ServiceFixture : public ::testing::Test
 {
 protected:
@@ -74,6 +103,10 @@ protected:
                         const QByteArray &fieldName = "SCRIPT_DOC_NM");
     // A new item id for the demo user.
     QString NewItem();
+    // The connection string of the test's PostgreSQL schema; empty for the embedded store.
+    QString Connection() const { return database ? database->Connection() : QString(); }
+    // The package a service has stored for the item, read through its store; empty when none.
+    static QByteArray StoredPackage(CLocalService &service, const QString &itemId);
     // A package of the item as the editor saves it (description, renditions, archive), with a
     // comment on the first photograph and a line on every other.
     QByteArray MakePackage(const QString &itemId, const PackageContent &content = {});
@@ -83,6 +116,7 @@ protected:
     static QByteArray DemoFileName();
 
     QTemporaryDir dataDir;
+    std::unique_ptr<TestDatabase> database;
     std::unique_ptr<CLocalService> service;
     CServiceServer server;
     std::thread thread;

@@ -124,6 +124,60 @@ TEST(LocalServiceExecutable, ServesTheSocialStandInOverTls)
     EXPECT_EQ(service.exitCode(), 0);
 }
 
+// One service per data folder: while one serves it, a second service and a demo seeding on the
+// same folder (on other ports, so no address check catches them) are refused with the reason,
+// and what the first stored stays. What it wrote is its owner's alone.
+TEST(LocalServiceExecutable, DataFolderServesOneProcessOnly)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString data = temp.filePath(QStringLiteral("data"));
+    const int port = FreePort();
+    QProcess first;
+    first.start(QStringLiteral(VM_LOCALSERVICE_EXE),
+                {QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(port)});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(first.waitForReadyRead(10000));
+    ASSERT_EQ(Check(port), 0);
+    const struct
+    {
+        const char *name;
+        QStringList args;
+    } rows[] = {
+        {"SecondService",
+         {QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(FreePort())}},
+        {"SeedDemo",
+         {QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(FreePort()),
+          QStringLiteral("--seed-demo")}},
+    };
+    for (const auto &row : rows) {
+        QProcess second;
+        second.start(QStringLiteral(VM_LOCALSERVICE_EXE), row.args);
+        ASSERT_TRUE(second.waitForFinished(30000)) << row.name;
+        EXPECT_EQ(second.exitCode(), 1) << row.name;
+        const QString why = QString::fromUtf8(second.readAllStandardError());
+        EXPECT_TRUE(why.contains(QStringLiteral("process %1").arg(first.processId())))
+            << row.name << ": " << why.toStdString();
+    }
+    EXPECT_EQ(Check(port), 0);
+    const QStringList written
+        = {data, data + QStringLiteral("/service.db"), data + QStringLiteral("/packages")};
+    for (const QString &path : written) {
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        EXPECT_FALSE(QFile::permissions(path) & others) << path.toStdString();
+    }
+    ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    // Once it stopped, the folder may be used again.
+    QProcess seed;
+    seed.start(QStringLiteral(VM_LOCALSERVICE_EXE),
+               {QStringLiteral("--data"), data, QStringLiteral("--port"),
+                QString::number(FreePort()), QStringLiteral("--seed-demo")});
+    ASSERT_TRUE(seed.waitForFinished(120000));
+    EXPECT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().constData();
+}
+
 TEST(LocalServiceExecutable, RefusesBadOptions)
 {
     for (const QStringList &args :

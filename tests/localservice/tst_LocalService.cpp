@@ -41,60 +41,6 @@ QList<Category> ReadCategories(const QByteArray &xml)
     return out;
 }
 
-// A plain loopback connection, for clients that misbehave on purpose.
-class RawConnection
-{
-public:
-    explicit RawConnection(int port)
-        : m_fd(::socket(AF_INET, SOCK_STREAM, 0))
-    {
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~RawConnection()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool Send(const QByteArray &bytes)
-    {
-        return m_fd >= 0
-            && ::send(m_fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL)
-            == bytes.size();
-    }
-    // What arrives until the server closes or the time is up; closed tells which.
-    QByteArray Receive(std::chrono::milliseconds within, bool *closed = nullptr)
-    {
-        QByteArray out;
-        const auto end = std::chrono::steady_clock::now() + within;
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                end - std::chrono::steady_clock::now());
-            pollfd fd {m_fd, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                break;
-            char buffer[4096];
-            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                if (closed)
-                    *closed = true;
-                break;
-            }
-            out.append(buffer, n);
-        }
-        return out;
-    }
-
-private:
-    int m_fd;
-};
-
 QString Key(const char *user, const char *password)
 {
     return MakeServiceKey(QString::fromUtf8(user), QString::fromUtf8(password));
@@ -273,9 +219,7 @@ TEST_F(LocalServiceTest, UploadListDownloadRoundTrip)
     ASSERT_TRUE(body);
     EXPECT_EQ(body.toByteArray(), package);
 
-    QFile stored(service->PackagePath(itemId));
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), package);
+    EXPECT_EQ(StoredPackage(*service, itemId), package);
 }
 
 // The editor's own address builders against the service: every action answers.
@@ -327,9 +271,7 @@ TEST_F(LocalServiceTest, UploadAgainReplacesThePackageAndKeepsTheKeys)
     ASSERT_EQ(AnswerText(again.body, QStringLiteral("Result")), QStringLiteral("Success"));
     EXPECT_EQ(AnswerText(again.body, QStringLiteral("key1")),
               AnswerText(first.body, QStringLiteral("key1")));
-    QFile stored(service->PackagePath(itemId));
-    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
-    EXPECT_EQ(stored.readAll(), second);
+    EXPECT_EQ(StoredPackage(*service, itemId), second);
     EXPECT_EQ(AnswerText(Get(ListUrl(QString())).body, QStringLiteral("totCnt")),
               QStringLiteral("1"));
 }
@@ -520,7 +462,7 @@ TEST_P(UploadFailureTest, FailsAndStoresNothing)
         QDir(dataDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList {QStringLiteral("data")});
     EXPECT_EQ(QDir(service->DataFolder()).entryList(QDir::Files | QDir::Hidden),
-              QStringList {QStringLiteral("service.db")});
+              service->Embedded() ? QStringList {QStringLiteral("service.db")} : QStringList());
     EXPECT_EQ(AnswerText(Get(ListUrl(QString())).body, QStringLiteral("totCnt")),
               QStringLiteral("0"));
 }
@@ -585,6 +527,80 @@ TEST_F(LocalServiceTest, BodiesAreRefusedBeforeTheyAreRead)
     const auto version = client.Get("/editor/version_user.ini");
     ASSERT_TRUE(version);
     EXPECT_EQ(version->status, 200);
+}
+
+// A body refused unread ends its connection: what follows it is never taken for a request.
+TEST_F(LocalServiceTest, RefusedBodyIsNotReadAsTheNextRequest)
+{
+    const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(port) + "\r\n";
+    const QByteArray smuggled = "GET /editor/version_user.ini HTTP/1.1\r\n" + host + "\r\n";
+    const QByteArray length = "Content-Length: " + QByteArray::number(smuggled.size()) + "\r\n";
+    const QByteArray chunked
+        = QByteArray::number(smuggled.size(), 16) + "\r\n" + smuggled + "\r\n0\r\n\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray request;
+    } rows[] = {
+        {"BodyOnAnAction",
+         "POST /CommonLoginAction.uvm HTTP/1.1\r\n" + host + length + "\r\n" + smuggled},
+        {"CompressedUpload",
+         "POST /CommonProductUploadAction.uvm HTTP/1.1\r\n" + host + length
+             + "Content-Encoding: gzip\r\n\r\n" + smuggled},
+        {"ChunkedBody",
+         "POST /nowhere HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n" + chunked},
+        {"UploadOfNoForm",
+         "POST /CommonProductUploadAction.uvm HTTP/1.1\r\n" + host + length
+             + "Content-Type: text/plain\r\n\r\n" + smuggled},
+    };
+    for (const auto &row : rows) {
+        RawConnection connection(port);
+        ASSERT_TRUE(connection.Send(row.request)) << row.name;
+        const QByteArray answer = connection.Receive(std::chrono::seconds(3));
+        EXPECT_TRUE(answer.startsWith("HTTP/1.1 ")) << row.name;
+        EXPECT_EQ(answer.count("HTTP/1.1 "), 1) << row.name << ": " << answer.constData();
+        EXPECT_FALSE(answer.contains("Version=")) << row.name;
+    }
+}
+
+// Comments come from anonymous pages: an item keeps a bounded number, and one sender may
+// register a bounded number an hour; what is refused is not stored.
+TEST_F(LocalServiceTest, CommentsAreBoundedPerItemAndPerSender)
+{
+    service->Database().SetCommentBounds(3, 5);
+    const QString first = UploadedItem();
+    const QString second = UploadedItem();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    const QString url = QStringLiteral("InsertEdiItemComments.uvm?itemId=%1&cmtTyp=02"
+                                       "&snsUserId=a&snsUserNm=b&snsId=1_2&snsImage=");
+    const struct
+    {
+        const char *name;
+        const QString &itemId;
+        bool stored;
+    } rows[] = {
+        {"FirstOnFirst", first, true},   {"SecondOnFirst", first, true},
+        {"ThirdOnFirst", first, true},   {"ItemFull", first, false},
+        {"FirstOnSecond", second, true}, {"SecondOnSecond", second, true},
+        {"SenderBusy", second, false},
+    };
+    for (const auto &row : rows) {
+        const ServiceReply reply = Get(url.arg(row.itemId));
+        EXPECT_EQ(reply.ok, row.stored) << row.name;
+        EXPECT_EQ(reply.status, row.stored ? 200 : 429) << row.name;
+    }
+    EXPECT_EQ(service->Database().CommentCount(first), 3);
+    EXPECT_EQ(service->Database().CommentCount(second), 2);
+    // Behind a trusted load balancer the sender is the address the balancer saw, not the
+    // balancer: the busy sender's bound does not hold for another.
+    service->SetTrustedProxies({QStringLiteral("127.0.0.1")});
+    httplib::Client client("127.0.0.1", port);
+    const std::string path = "/" + url.arg(second).toStdString();
+    const auto other = client.Get(path, {{"X-Forwarded-For", "203.0.113.9, 198.51.100.7"}});
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 200);
+    EXPECT_EQ(service->Database().CommentCount(second), 3);
 }
 
 // Connections that send part of a request head and then nothing hold no worker for long, and
@@ -836,6 +852,8 @@ TEST_F(LocalServiceTest, NothingIsWrittenOutsideTheDataFolder)
             outside.append(path);
     }
     EXPECT_TRUE(outside.isEmpty()) << outside.join(u' ').toStdString();
+    if (!service->Embedded())
+        return;
     const QStringList packages = QDir(data + QStringLiteral("packages")).entryList(QDir::Files);
     ASSERT_EQ(packages.size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\\.[0-9]+\\.zip$"))
@@ -847,13 +865,15 @@ TEST_F(LocalServiceTest, DataSurvivesARestart)
 {
     const QString itemId = UploadedItem();
     ASSERT_FALSE(itemId.isEmpty());
-    CLocalService again(service->DataFolder());
+    const QByteArray package = StoredPackage(*service, itemId);
+    service.reset();
+    CLocalService again(dataDir.path() + QStringLiteral("/data"), Connection());
     QString error;
     ASSERT_TRUE(again.Open(&error)) << error.toStdString();
     const std::optional<CServiceItem> item = again.Database().FindItem(itemId);
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->uploaded);
-    EXPECT_TRUE(QFile::exists(again.PackagePath(itemId)));
+    EXPECT_EQ(StoredPackage(again, itemId), package);
     const QString next = again.Database().NewItem(QStringLiteral("demo"), QStringLiteral("P0001"));
     EXPECT_GT(next.toLongLong(), itemId.toLongLong());
 }
@@ -872,11 +892,11 @@ TEST_F(LocalServiceTest, StartClearsWhatAStoppedUploadLeft)
     QFile upload(incoming + QStringLiteral("/upload-abc123"));
     ASSERT_TRUE(upload.open(QIODevice::WriteOnly));
     upload.close();
-    CLocalService again(service->DataFolder());
+    CLocalService again(service->DataFolder(), Connection());
     QString error;
     ASSERT_TRUE(again.Open(&error)) << error.toStdString();
     EXPECT_TRUE(QDir(incoming).isEmpty());
-    EXPECT_TRUE(QFile::exists(again.PackagePath(itemId)));
+    EXPECT_FALSE(StoredPackage(again, itemId).isEmpty());
     EXPECT_EQ(again.Database().Photos(itemId).size(), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "UrlEncodeUtf8.h"
 #include "helper_ServiceFixture.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "name=\"qrichtext\" content=\"1\" /><style type=\"text/css\">p { x: y; }"
                      "</style></head><body style=\" font-size:12px;\"><p style=\" margin:0px;\">"
                      "가 😀 €</p></body></html>",
-                     "<p style=\" margin:0px;\">가 😀 €</p>"},
+                     "<p style=\"margin:0px\">가 😀 €</p>"},
         SanitizeRow {"ScriptGoesWithItsContent", "a<script>alert('</p>')</script>b", "ab"},
         SanitizeRow {"ScriptEndInOtherCase", "<SCRIPT src=x>alert(1)</sCrIpT >b", "b"},
         SanitizeRow {"UnclosedScriptTakesTheRest", "a<script>alert(1)", "a"},
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         SanitizeRow {"SvgWithOnload", "<svg onload=alert(1)><circle/></svg>t", "t"},
         SanitizeRow {"CommentHidingScript", "a<!-- <script>alert(1)</script> -->b", "ab"},
         SanitizeRow {"QuoteCannotEndTheValue", "<p style='color:red\" onmouseover=\"x'>t</p>",
-                     "<p style=\"color:red&quot; onmouseover=&quot;x\">t</p>"},
+                     "<p>t</p>"},
         SanitizeRow {"UnterminatedTagIsDropped", "t<p onclick=\"x", "t"},
         SanitizeRow {"OpenElementsAreClosed", "<div><table><tr><td><b>t",
                      "<div><table><tr><td><b>t</b></td></tr></table></div>"},
@@ -149,10 +150,50 @@ INSTANTIATE_TEST_SUITE_P(
                      "<p>t</p>"},
         SanitizeRow {"TextIsEscaped", "1 < 2 & 3 > 2 &amp; &#8364; <3",
                      "1 &lt; 2 &amp; 3 &gt; 2 &amp; &#8364; &lt;3"},
-        SanitizeRow {"BadAlign", "<p align=\"javascript:x\">t</p>", "<p>t</p>"}),
+        SanitizeRow {"BadAlign", "<p align=\"javascript:x\">t</p>", "<p>t</p>"},
+        SanitizeRow {
+            "HarmlessStylesStay",
+            "<span style=\"font-size: 14px; color:#333;font-family:'Nanum Gothic'\">t</span>",
+            "<span style=\"font-size:14px;color:#333;font-family:'Nanum Gothic'\">t</span>"},
+        SanitizeRow {"FixedBoxCannotCoverThePage",
+                     "<div style=\"position:fixed;top:0;left:0;z-index:9;color:red\">t</div>",
+                     "<div style=\"color:red\">t</div>"},
+        SanitizeRow {"NegativeMarginCannotPullOverThePage",
+                     "<p style=\"margin-top:-900px;margin-left:-.5em\">t</p>", "<p>t</p>"},
+        SanitizeRow {"TransformAndFloatGo", "<p style=\"transform:scale(50);float:left\">t</p>",
+                     "<p>t</p>"},
+        SanitizeRow {"PropertyHiddenByReference", "<p style=\"position&colon;fixed\">t</p>",
+                     "<p>t</p>"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 #undef REL
+
+// Descriptions shaped to make a sanitiser slow are sanitised in time that grows with their
+// length alone (each row would take many seconds if any step went over the rest of the text).
+TEST(ProductPage, SanitisingTakesLinearTime)
+{
+    const int n = 100000;
+    const struct
+    {
+        const char *name;
+        QString html;
+    } rows[] = {
+        {"Ampersands", QStringLiteral("&a").repeated(n * 3)},
+        {"DeepNesting", QStringLiteral("<b>").repeated(n) + QStringLiteral("</i>").repeated(n)},
+        {"EndTagsInsideScript",
+         QStringLiteral("<script>") + QStringLiteral("</x>").repeated(n * 2)},
+        {"ReferencesInAStyle",
+         QStringLiteral("<p style=\"") + QStringLiteral("&#65;").repeated(n)
+             + QStringLiteral("\">")},
+        {"StrayEndTags", QStringLiteral("<p>") + QStringLiteral("</b>").repeated(n * 2)},
+    };
+    for (const auto &row : rows) {
+        QElapsedTimer timer;
+        timer.start();
+        CProductPage::SanitizeHtml(row.html);
+        EXPECT_LT(timer.elapsed(), 3000) << row.name << ", " << row.html.size() << " characters";
+    }
+}
 
 TEST(ProductPage, ShowsTheSanitisedHtmlDescriptionOnlyWhenThereIsOne)
 {
@@ -265,6 +306,51 @@ TEST_F(PackagePagesTest, UploadedPackageIsListedSearchableAndShown)
             EXPECT_FALSE(image.isEmpty());
             EXPECT_EQ(image, ZipMember(package, member));
         }
+    }
+}
+
+// Every page the service shows a seller's description on, or says an item is missing on, loads
+// nothing but its own pictures and style and runs no script.
+TEST_F(PackagePagesTest, EveryPageSendsTheContentPolicy)
+{
+    const QString itemId = NewItem();
+    ASSERT_EQ(AnswerText(Upload(DemoFileName(), MakePackage(itemId, Content())).body,
+                         QStringLiteral("Result")),
+              QStringLiteral("Success"));
+    const QStringList pages
+        = {QStringLiteral("/GetProductDtlAction.uvm?viewMode=0&itemId=") + itemId,
+           QStringLiteral("/GetProductPreviewPopMain.uvm?itemId=") + itemId,
+           QStringLiteral("/GetProductViewerAction.uvm?itemId=") + itemId,
+           QStringLiteral("/GetProductDtlAction.uvm?viewMode=0&itemId=999999")};
+    for (const QString &page : pages) {
+        httplib::Client client("127.0.0.1", port);
+        const auto result = client.Get(page.toStdString());
+        ASSERT_TRUE(result) << page.toStdString();
+        const std::string policy = result->get_header_value("Content-Security-Policy");
+        EXPECT_NE(policy.find("default-src 'none'"), std::string::npos) << page.toStdString();
+        EXPECT_EQ(policy.find("script-src"), std::string::npos) << page.toStdString();
+    }
+}
+
+// A description is sanitised on every page view, so its length is bounded when it comes in.
+TEST_F(PackagePagesTest, HtmlDescriptionIsBoundedAtUpload)
+{
+    const struct
+    {
+        const char *name;
+        qsizetype length;
+        bool stored;
+    } rows[] = {{"WithinTheBound", 20000, true},
+                {"BeyondTheBound", CPackageCheck::kMaxHtmlDescriptionChars + 1, false}};
+    for (const auto &row : rows) {
+        PackageContent content;
+        content.htmlDescription
+            = QStringLiteral("<p>") + QString(row.length - 7, u'x') + QStringLiteral("</p>");
+        const QString itemId = NewItem();
+        const QString result = AnswerText(Upload(DemoFileName(), MakePackage(itemId, content)).body,
+                                          QStringLiteral("Result"));
+        EXPECT_EQ(result == QStringLiteral("Success"), row.stored) << row.name;
+        EXPECT_EQ(service->Database().FindItem(itemId)->uploaded, row.stored) << row.name;
     }
 }
 

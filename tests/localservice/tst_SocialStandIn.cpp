@@ -91,6 +91,68 @@ TEST_F(SocialStandInTest, DialogRedirectsOnlyToItsOwnPage)
     }
 }
 
+// The sign-in's redirect and picture links name the stand-in's own address: a Host header naming
+// another site gets neither a sign-in page nor a token sent there.
+TEST_F(SocialStandInTest, HostHeaderCannotRedirectTheToken)
+{
+    const QString evil = QStringLiteral("https://evil.example/connect/login_success.html");
+    const httplib::Headers host = {{"Host", "evil.example"}};
+    const QUrl login(LoginUrl(evil));
+    const auto client = social.Client();
+    const httplib::Result dialog = client->Get(
+        QString(login.path() + u'?' + login.query(QUrl::FullyEncoded)).toStdString(), host);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->status, 400);
+    const httplib::Result decision
+        = client->Get("/dialog/oauth/decision?client_id=" + std::string(kAppId) + "&redirect_uri="
+                          + QUrl::toPercentEncoding(evil).toStdString() + "&allow=1",
+                      host);
+    ASSERT_TRUE(decision);
+    EXPECT_EQ(decision->status, 400);
+    EXPECT_FALSE(decision->has_header("Location"));
+}
+
+// Request heads are bounded in line count and size, as on the service's own port.
+TEST_F(SocialStandInTest, OversizedHeadsAreRefused)
+{
+    const struct
+    {
+        const char *name;
+        int lines;
+        int valueLength;
+    } rows[] = {{"ManyLines", 2000, 1}, {"ManyBytes", 40, 4000}};
+    for (const auto &row : rows) {
+        httplib::Headers headers;
+        for (int i = 0; i < row.lines; ++i)
+            headers.emplace("X-Filler-" + std::to_string(i), std::string(row.valueLength, 'a'));
+        const httplib::Result page = social.Client()->Get("/connect/login_success.html", headers);
+        EXPECT_TRUE(!page || page->status != 200) << row.name;
+    }
+}
+
+// Connections that never finish their handshake or head hold no worker for long, and while
+// they are open everyone else is served.
+TEST_F(SocialStandInTest, SlowAndIdleClientsDoNotStallOthers)
+{
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int i = 0; i < 40; ++i) {
+        held.push_back(std::make_unique<RawConnection>(social.Port()));
+        // Eight send the first byte of a handshake and then wait; the rest send nothing.
+        if (i < 8) {
+            ASSERT_TRUE(held.back()->Send(QByteArray(1, '\x16')));
+        }
+    }
+    const auto client = social.Client();
+    client->set_connection_timeout(3);
+    client->set_read_timeout(3);
+    const httplib::Result page = client->Get("/connect/login_success.html");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    bool closed = false;
+    held.front()->Receive(social.server->limits().headerTime + std::chrono::seconds(3), &closed);
+    EXPECT_TRUE(closed);
+}
+
 TEST_F(SocialStandInTest, FeedPostIsStoredAndNamed)
 {
     const QString token = Token();

@@ -1,0 +1,761 @@
+#include "PostgresStore.h"
+
+#include "ServiceKey.h"
+#include "ServiceRows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryFile>
+
+#include <chrono>
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <libpq/libpq-fs.h>
+#include <memory>
+#include <sys/stat.h>
+
+Q_LOGGING_CATEGORY(lcPostgresStore, "vm.localservice.postgres")
+
+namespace {
+
+using Rows = CServiceRows;
+
+// Tables, made once by whichever process comes first (under kSchemaLock).
+const char *const kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS users(
+  user_id TEXT PRIMARY KEY,
+  service_key TEXT NOT NULL,
+  pns_cd TEXT NOT NULL UNIQUE);
+CREATE TABLE IF NOT EXISTS categories(
+  cate_id TEXT PRIMARY KEY,
+  parent_id TEXT NOT NULL,
+  type INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  sort INTEGER NOT NULL);
+CREATE SEQUENCE IF NOT EXISTS items_item_no_seq START 100001;
+CREATE TABLE IF NOT EXISTS items(
+  item_no BIGINT PRIMARY KEY DEFAULT nextval('items_item_no_seq'),
+  user_id TEXT NOT NULL REFERENCES users(user_id),
+  pns_cd TEXT NOT NULL,
+  item_nm TEXT NOT NULL DEFAULT '',
+  cate_nm TEXT NOT NULL DEFAULT '',
+  explanation TEXT NOT NULL DEFAULT '',
+  thumbnail TEXT NOT NULL DEFAULT '',
+  use_typ TEXT NOT NULL DEFAULT 'T',
+  photo_cnt INTEGER NOT NULL DEFAULT 0,
+  measured_cnt INTEGER NOT NULL DEFAULT 0,
+  key1 TEXT NOT NULL DEFAULT '',
+  key2 TEXT NOT NULL DEFAULT '',
+  key3 TEXT NOT NULL DEFAULT '',
+  package_size BIGINT NOT NULL DEFAULT 0,
+  reg_dtm TEXT NOT NULL DEFAULT '',
+  uploaded INTEGER NOT NULL DEFAULT 0,
+  package_oid OID,
+  html_description TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS items_by_partner ON items(pns_cd, uploaded, item_no);
+CREATE TABLE IF NOT EXISTS photos(
+  item_no BIGINT NOT NULL REFERENCES items(item_no),
+  number INTEGER NOT NULL,
+  member TEXT NOT NULL,
+  width_px INTEGER NOT NULL,
+  height_px INTEGER NOT NULL,
+  x1 DOUBLE PRECISION NOT NULL, y1 DOUBLE PRECISION NOT NULL,
+  x2 DOUBLE PRECISION NOT NULL, y2 DOUBLE PRECISION NOT NULL,
+  length_mm DOUBLE PRECISION NOT NULL,
+  PRIMARY KEY(item_no, number));
+CREATE TABLE IF NOT EXISTS comments(
+  comment_no BIGSERIAL PRIMARY KEY,
+  item_no BIGINT NOT NULL REFERENCES items(item_no),
+  cmt_typ TEXT NOT NULL,
+  sns_user_id TEXT NOT NULL,
+  sns_user_nm TEXT NOT NULL,
+  sns_id TEXT NOT NULL,
+  sns_image TEXT NOT NULL,
+  reg_dtm TEXT NOT NULL,
+  client TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS comments_by_item ON comments(item_no);
+CREATE INDEX IF NOT EXISTS comments_by_client ON comments(client, reg_dtm);
+)sql";
+
+// Advisory lock keys: the schema and seed, and one sender's comment count.
+constexpr qint64 kSchemaLock = 0x766d736368656d61; // "vmschema"
+
+const char *const kItemColumns
+    = "item_no, user_id, pns_cd, item_nm, cate_nm, explanation, thumbnail, use_typ, photo_cnt, "
+      "measured_cnt, key1, key2, key3, package_size, reg_dtm, uploaded, "
+      "COALESCE(package_oid, 0), html_description";
+
+// Pieces packages are written and read in.
+constexpr int kPieceBytes = 256 * 1024;
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// One statement with text parameters; a null result stands for a failed connection.
+Result Run(PGconn *conn, const char *sql, const QList<QByteArray> &params = {})
+{
+    std::vector<const char *> values;
+    values.reserve(static_cast<size_t>(params.size()));
+    for (const QByteArray &p : params)
+        values.push_back(p.constData());
+    Result r(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                          nullptr, nullptr, 0));
+    return r;
+}
+
+bool Ok(const Result &r)
+{
+    if (!r)
+        return false;
+    const ExecStatusType status = PQresultStatus(r.get());
+    return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+}
+
+// Logs why a statement failed, once, with the server's own words.
+bool Check(PGconn *conn, const Result &r, const char *what)
+{
+    if (Ok(r))
+        return true;
+    qCWarning(lcPostgresStore, "%s failed: %s", what,
+              r ? PQresultErrorMessage(r.get()) : PQerrorMessage(conn));
+    return false;
+}
+
+QByteArray Utf8(const QString &text)
+{
+    return text.toUtf8();
+}
+
+QByteArray Number(qint64 value)
+{
+    return QByteArray::number(value);
+}
+
+QByteArray Real(double value)
+{
+    return QByteArray::number(value, 'g', 17);
+}
+
+QString Text(const Result &r, int row, int column)
+{
+    return QString::fromUtf8(PQgetvalue(r.get(), row, column), PQgetlength(r.get(), row, column));
+}
+
+qint64 Integer(const Result &r, int row, int column)
+{
+    return QByteArray(PQgetvalue(r.get(), row, column)).toLongLong();
+}
+
+double Double(const Result &r, int row, int column)
+{
+    return QByteArray(PQgetvalue(r.get(), row, column)).toDouble();
+}
+
+CServiceItem ReadItem(const Result &r, int row)
+{
+    CServiceItem item;
+    item.itemId = Text(r, row, 0);
+    item.userId = Text(r, row, 1);
+    item.pnsCd = Text(r, row, 2);
+    item.itemNm = Text(r, row, 3);
+    item.cateNm = Text(r, row, 4);
+    item.explanation = Text(r, row, 5);
+    item.thumbnail = Text(r, row, 6);
+    const QString typ = Text(r, row, 7);
+    item.useTyp = typ.isEmpty() ? QChar(u'T') : typ.at(0);
+    item.photoCnt = static_cast<int>(Integer(r, row, 8));
+    item.measuredCnt = static_cast<int>(Integer(r, row, 9));
+    item.key1 = Text(r, row, 10);
+    item.key2 = Text(r, row, 11);
+    item.key3 = Text(r, row, 12);
+    item.packageSize = Integer(r, row, 13);
+    item.regDtm = Text(r, row, 14);
+    item.uploaded = Integer(r, row, 15) != 0;
+    // The large object holding the package, as text; "0" while there is none.
+    const qint64 oid = Integer(r, row, 16);
+    item.packageFile = oid > 0 ? QString::number(oid) : QString();
+    item.htmlDescription = Text(r, row, 17);
+    return item;
+}
+
+std::optional<CServiceItem> FindItemOn(PGconn *conn, qint64 itemNo, bool forUpdate)
+{
+    const QByteArray sql = QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1"
+        + (forUpdate ? " FOR UPDATE" : "");
+    const Result r = Run(conn, sql.constData(), {Number(itemNo)});
+    if (!Check(conn, r, "reading an item") || PQntuples(r.get()) != 1)
+        return std::nullopt;
+    return ReadItem(r, 0);
+}
+
+} // namespace
+
+// A pooled connection held for one operation; a transaction left open is rolled back when the
+// lease ends, so an early return never leaves one behind.
+class CPostgresStore::Lease
+{
+public:
+    explicit Lease(CPostgresStore &store)
+        : m_store(store)
+        , m_conn(store.Acquire())
+    { }
+    ~Lease()
+    {
+        if (m_conn)
+            m_store.Release(m_conn);
+    }
+    Lease(const Lease &) = delete;
+    Lease &operator=(const Lease &) = delete;
+
+    PGconn *get() const { return m_conn; }
+    explicit operator bool() const { return m_conn != nullptr; }
+
+private:
+    CPostgresStore &m_store;
+    PGconn *m_conn;
+};
+
+CPostgresStore::CPostgresStore(const QString &connection, const QString &cacheFolder)
+    : m_connection(connection.toUtf8())
+    , m_cacheFolder(cacheFolder)
+{ }
+
+CPostgresStore::~CPostgresStore()
+{
+    std::lock_guard guard(m_lock);
+    for (PGconn *conn : m_idle)
+        PQfinish(conn);
+    m_idle.clear();
+}
+
+PGconn *CPostgresStore::Connect(QString *error) const
+{
+    PGconn *conn = PQconnectdb(m_connection.constData());
+    if (!conn || PQstatus(conn) != CONNECTION_OK) {
+        const QString why = conn ? QString::fromUtf8(PQerrorMessage(conn)).trimmed()
+                                 : QStringLiteral("out of memory");
+        qCWarning(lcPostgresStore, "cannot connect to the database: %s", qPrintable(why));
+        if (error)
+            *error = QStringLiteral("cannot connect to the database: %1").arg(why);
+        PQfinish(conn);
+        return nullptr;
+    }
+    if (PQsetClientEncoding(conn, "UTF8") != 0) {
+        if (error)
+            *error = QStringLiteral("the database does not take UTF-8");
+        PQfinish(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+PGconn *CPostgresStore::Acquire()
+{
+    std::unique_lock guard(m_lock);
+    // A request waits a while for a connection another one returns, then fails on its own.
+    const bool available = m_returned.wait_for(guard, std::chrono::seconds(10), [this] {
+        return !m_idle.empty() || m_open < kMaxConnections;
+    });
+    if (!available) {
+        qCWarning(lcPostgresStore, "no database connection became free");
+        return nullptr;
+    }
+    if (!m_idle.empty()) {
+        PGconn *conn = m_idle.back();
+        m_idle.pop_back();
+        return conn;
+    }
+    ++m_open;
+    guard.unlock();
+    PGconn *conn = Connect(nullptr);
+    if (!conn) {
+        guard.lock();
+        --m_open;
+        m_returned.notify_one();
+    }
+    return conn;
+}
+
+void CPostgresStore::Release(PGconn *conn)
+{
+    if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+        Run(conn, "ROLLBACK");
+    const bool sound = PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    if (!sound)
+        PQfinish(conn);
+    std::lock_guard guard(m_lock);
+    if (sound)
+        m_idle.push_back(conn);
+    else
+        --m_open;
+    m_returned.notify_one();
+}
+
+bool CPostgresStore::Open(QString *error)
+{
+    if (!QDir().mkpath(m_cacheFolder)) {
+        if (error)
+            *error = QStringLiteral("cannot create the folder %1").arg(m_cacheFolder);
+        return false;
+    }
+    QFile::setPermissions(m_cacheFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // What an earlier run left in the cache may name packages since replaced; it is refilled.
+    QDir cache(m_cacheFolder);
+    for (const QString &name : cache.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        cache.remove(name);
+    PGconn *conn = Connect(error);
+    if (!conn)
+        return false;
+    const bool ok = CreateSchema(conn, error);
+    {
+        std::lock_guard guard(m_lock);
+        ++m_open;
+    }
+    Release(conn);
+    return ok;
+}
+
+bool CPostgresStore::CreateSchema(PGconn *conn, QString *error)
+{
+    auto fail = [&](const char *what) {
+        if (error)
+            *error
+                = QStringLiteral("cannot prepare the database: %1: %2")
+                      .arg(QLatin1String(what), QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        Run(conn, "ROLLBACK");
+        return false;
+    };
+    if (!Ok(Run(conn, "BEGIN")) || !Ok(Run(conn, "SET LOCAL client_min_messages = warning"))
+        || !Ok(Run(conn, "SELECT pg_advisory_xact_lock($1)", {Number(kSchemaLock)})))
+        return fail("locking the schema");
+    // Several statements at once: the simple protocol.
+    const Result schema(PQexec(conn, kSchema));
+    if (!Ok(schema))
+        return fail("creating the tables");
+    const QList<CServiceRows::SeedCategory> categories = Rows::SeedCategories();
+    for (qsizetype i = 0; i < categories.size(); ++i) {
+        const CServiceRows::SeedCategory &c = categories.at(i);
+        if (!Ok(Run(conn,
+                    "INSERT INTO categories(cate_id, parent_id, type, name, sort) "
+                    "VALUES($1, $2, $3, $4, $5) ON CONFLICT (cate_id) DO NOTHING",
+                    {Utf8(c.id), Utf8(c.parent), Number(c.type), Utf8(c.name), Number(i)})))
+            return fail("adding the categories");
+    }
+    const QString demo = QLatin1String(Rows::kDemoUserId);
+    // The demo account comes with an empty database only, so one removed from a database of
+    // real sellers stays removed.
+    if (!Ok(Run(conn,
+                "INSERT INTO users(user_id, service_key, pns_cd) SELECT $1, $2, $3 "
+                "WHERE NOT EXISTS (SELECT 1 FROM users)",
+                {Utf8(demo), Utf8(MakeServiceKey(demo, QLatin1String(Rows::kDemoPassword))),
+                 QByteArray(Rows::kDemoPnsCd)})))
+        return fail("adding the demo account");
+    if (!Ok(Run(conn, "COMMIT")))
+        return fail("committing the schema");
+    return true;
+}
+
+bool CPostgresStore::AddUser(const QString &userId, const QString &password, const QString &pnsCd)
+{
+    Lease conn(*this);
+    if (!conn || userId.isEmpty() || pnsCd.isEmpty())
+        return false;
+    return Check(conn.get(),
+                 Run(conn.get(),
+                     "INSERT INTO users(user_id, service_key, pns_cd) VALUES($1, $2, $3)",
+                     {Utf8(userId), Utf8(MakeServiceKey(userId, password)), Utf8(pnsCd)}),
+                 "adding a user");
+}
+
+std::optional<CServiceUser> CPostgresStore::FindUser(const QString &userId)
+{
+    Lease conn(*this);
+    if (!conn)
+        return std::nullopt;
+    const Result r
+        = Run(conn.get(), "SELECT user_id, service_key, pns_cd FROM users WHERE user_id = $1",
+              {Utf8(userId)});
+    if (!Check(conn.get(), r, "reading a user") || PQntuples(r.get()) != 1)
+        return std::nullopt;
+    return CServiceUser {Text(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2)};
+}
+
+std::optional<CServiceUser> CPostgresStore::FindUserByPnsCd(const QString &pnsCd)
+{
+    Lease conn(*this);
+    if (!conn)
+        return std::nullopt;
+    const Result r
+        = Run(conn.get(), "SELECT user_id, service_key, pns_cd FROM users WHERE pns_cd = $1",
+              {Utf8(pnsCd)});
+    if (!Check(conn.get(), r, "reading a partner") || PQntuples(r.get()) != 1)
+        return std::nullopt;
+    return CServiceUser {Text(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2)};
+}
+
+QList<CServiceCategory> CPostgresStore::Categories(const QString &parentId)
+{
+    QList<CServiceCategory> out;
+    Lease conn(*this);
+    if (!conn)
+        return out;
+    const Result r = Run(conn.get(),
+                         "SELECT cate_id, type, name FROM categories WHERE parent_id = $1 "
+                         "ORDER BY sort",
+                         {Utf8(parentId)});
+    if (!Check(conn.get(), r, "reading categories"))
+        return out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.append({Text(r, i, 0), static_cast<int>(Integer(r, i, 1)), Text(r, i, 2)});
+    return out;
+}
+
+QString CPostgresStore::NewItem(const QString &userId, const QString &pnsCd)
+{
+    Lease conn(*this);
+    if (!conn)
+        return QString();
+    const Result r
+        = Run(conn.get(), "INSERT INTO items(user_id, pns_cd) VALUES($1, $2) RETURNING item_no",
+              {Utf8(userId), Utf8(pnsCd)});
+    if (!Check(conn.get(), r, "adding an item") || PQntuples(r.get()) != 1)
+        return QString();
+    return Text(r, 0, 0);
+}
+
+std::optional<CServiceItem> CPostgresStore::FindItem(const QString &itemId)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    Lease conn(*this);
+    if (!conn || !no)
+        return std::nullopt;
+    return FindItemOn(conn.get(), *no, false);
+}
+
+std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 itemNo,
+                                                        unsigned int packageOid, qint64 packageSize,
+                                                        const CServiceItemSummary &summary,
+                                                        const QList<CServicePhoto> &photos)
+{
+    // The row is locked until the transaction ends: uploads of one item from any process
+    // switch it one after the other, and each removes the package the one before stored.
+    std::optional<CServiceItem> item = FindItemOn(conn, itemNo, true);
+    if (!item)
+        return std::nullopt;
+    if (item->key1.isEmpty()) {
+        item->key1 = Rows::RandomKey();
+        item->key2 = Rows::RandomKey();
+        item->key3 = Rows::RandomKey();
+    }
+    const QByteArray oid = packageOid ? Number(packageOid) : QByteArray();
+    const Result update = Run(
+        conn,
+        "UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
+        "photo_cnt = $5, measured_cnt = $6, key1 = $7, key2 = $8, key3 = $9, package_size = $10, "
+        "reg_dtm = $11, thumbnail = $12, uploaded = 1, package_oid = NULLIF($13, '')::oid, "
+        "html_description = $14 WHERE item_no = $15",
+        {Utf8(summary.itemNm), Utf8(summary.cateNm), Utf8(summary.explanation),
+         Utf8(QString(summary.useTyp)), Number(summary.photoCnt), Number(summary.measuredCnt),
+         Utf8(item->key1), Utf8(item->key2), Utf8(item->key3), Number(packageSize),
+         Utf8(Rows::Now()), Utf8(summary.thumbnail), oid, Utf8(summary.htmlDescription),
+         Number(itemNo)});
+    if (!Check(conn, update, "recording an upload"))
+        return std::nullopt;
+    if (!Check(conn, Run(conn, "DELETE FROM photos WHERE item_no = $1", {Number(itemNo)}),
+               "clearing photographs"))
+        return std::nullopt;
+    for (const CServicePhoto &photo : photos) {
+        const Result insert
+            = Run(conn,
+                  "INSERT INTO photos(item_no, number, member, width_px, "
+                  "height_px, x1, y1, x2, y2, length_mm) "
+                  "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+                  {Number(itemNo), Number(photo.number), Utf8(photo.member), Number(photo.widthPx),
+                   Number(photo.heightPx), Real(photo.x1), Real(photo.y1), Real(photo.x2),
+                   Real(photo.y2), Real(photo.lengthMm)});
+        if (!Check(conn, insert, "recording a photograph"))
+            return std::nullopt;
+    }
+    const qint64 replaced = item->packageFile.toLongLong();
+    if (replaced > 0 && replaced != packageOid
+        && lo_unlink(conn, static_cast<Oid>(replaced)) != 1) {
+        qCWarning(lcPostgresStore, "cannot remove the earlier package of item %lld: %s",
+                  static_cast<long long>(itemNo), PQerrorMessage(conn));
+        return std::nullopt;
+    }
+    return FindItemOn(conn, itemNo, false);
+}
+
+std::optional<CServiceItem> CPostgresStore::StoreUpload(const QString &itemId, qint64 packageSize,
+                                                        const CServiceItemSummary &summary,
+                                                        const QList<CServicePhoto> &photos)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    Lease conn(*this);
+    if (!conn || !no || !Ok(Run(conn.get(), "BEGIN")))
+        return std::nullopt;
+    const std::optional<CServiceItem> current = FindItemOn(conn.get(), *no, true);
+    if (!current)
+        return std::nullopt;
+    // The row alone: the package it named, if any, stays.
+    const auto oid = static_cast<unsigned int>(current->packageFile.toLongLong());
+    std::optional<CServiceItem> stored
+        = WriteUpload(conn.get(), *no, oid, packageSize, summary, photos);
+    if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
+        return std::nullopt;
+    return stored;
+}
+
+std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
+                                                         const QString &incomingPath, qint64 size,
+                                                         const CServiceItemSummary &summary,
+                                                         const QList<CServicePhoto> &photos)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    QFile file(incomingPath);
+    if (!no || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    Lease conn(*this);
+    if (!conn || !Ok(Run(conn.get(), "BEGIN")))
+        return std::nullopt;
+    // The package is written before the row is locked, so uploads of one item wait for each
+    // other only while their rows switch. It belongs to this transaction until it commits.
+    const Oid oid = lo_creat(conn.get(), INV_READ | INV_WRITE);
+    const int fd = oid == InvalidOid ? -1 : lo_open(conn.get(), oid, INV_WRITE);
+    if (fd < 0) {
+        qCWarning(lcPostgresStore, "cannot create the package of item %s: %s", qPrintable(itemId),
+                  PQerrorMessage(conn.get()));
+        return std::nullopt;
+    }
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    qint64 written = 0;
+    for (;;) {
+        const qint64 n = file.read(piece.data(), piece.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        if (lo_write(conn.get(), fd, piece.constData(), static_cast<size_t>(n)) != n) {
+            qCWarning(lcPostgresStore, "cannot write the package of item %s: %s",
+                      qPrintable(itemId), PQerrorMessage(conn.get()));
+            return std::nullopt;
+        }
+        written += n;
+    }
+    if (lo_close(conn.get(), fd) != 0 || written != size)
+        return std::nullopt;
+    std::optional<CServiceItem> stored = WriteUpload(conn.get(), *no, oid, size, summary, photos);
+    if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
+        return std::nullopt;
+    file.close();
+    file.remove();
+    return stored;
+}
+
+QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
+{
+    QString path = QStringLiteral("%1/%2.%3.zip").arg(m_cacheFolder, itemId).arg(oid);
+    // A hit is touched, so the least recently used go first when the cache is trimmed.
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0)
+        return path;
+    QTemporaryFile part(m_cacheFolder + QStringLiteral("/fetch-XXXXXX"));
+    Lease conn(*this);
+    if (!conn || !part.open() || !Ok(Run(conn.get(), "BEGIN")))
+        return QString();
+    // A package a re-upload removed since the row was read is not there any more.
+    const int fd = lo_open(conn.get(), static_cast<Oid>(oid), INV_READ);
+    if (fd < 0)
+        return QString();
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    for (;;) {
+        const int n = lo_read(conn.get(), fd, piece.data(), static_cast<size_t>(piece.size()));
+        if (n < 0)
+            return QString();
+        if (n == 0)
+            break;
+        if (part.write(piece.constData(), n) != n)
+            return QString();
+    }
+    lo_close(conn.get(), fd);
+    Run(conn.get(), "COMMIT");
+    if (!part.flush() || !part.rename(path))
+        return QString();
+    part.setAutoRemove(false);
+    TrimCache();
+    return path;
+}
+
+void CPostgresStore::TrimCache()
+{
+    QDir cache(m_cacheFolder);
+    const QFileInfoList files
+        = cache.entryInfoList({QStringLiteral("*.zip")}, QDir::Files, QDir::Time);
+    // Newest first: what is beyond the bounds goes, the newest never. A file being served stays
+    // readable through the descriptor its request holds.
+    qint64 bytes = 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        bytes += files.at(i).size();
+        if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes))
+            QFile::remove(files.at(i).filePath());
+    }
+}
+
+bool CPostgresStore::OpenPackage(const CServiceItem &item,
+                                 const std::function<bool(const QString &)> &open)
+{
+    // An upload committing meanwhile removes the package the row named a moment before; the
+    // row is then read again for the package that replaced it.
+    // A cached file trimmed before it was opened is fetched again.
+    QString oid = item.packageFile;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        if (oid.isEmpty())
+            return false;
+        const QString path = FetchPackage(item.itemId, oid.toUInt());
+        if (!path.isEmpty() && open(path))
+            return true;
+        const std::optional<CServiceItem> now = FindItem(item.itemId);
+        if (!now || !now->uploaded || (now->packageFile == oid && path.isEmpty()))
+            return false;
+        oid = now->packageFile;
+    }
+    return false;
+}
+
+QList<CServicePhoto> CPostgresStore::Photos(const QString &itemId)
+{
+    QList<CServicePhoto> out;
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    Lease conn(*this);
+    if (!conn || !no)
+        return out;
+    const Result r = Run(conn.get(),
+                         "SELECT number, member, width_px, height_px, x1, y1, x2, y2, length_mm "
+                         "FROM photos WHERE item_no = $1 ORDER BY number",
+                         {Number(*no)});
+    if (!Check(conn.get(), r, "reading photographs"))
+        return out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        CServicePhoto photo;
+        photo.number = static_cast<int>(Integer(r, i, 0));
+        photo.member = Text(r, i, 1);
+        photo.widthPx = static_cast<int>(Integer(r, i, 2));
+        photo.heightPx = static_cast<int>(Integer(r, i, 3));
+        photo.x1 = Double(r, i, 4);
+        photo.y1 = Double(r, i, 5);
+        photo.x2 = Double(r, i, 6);
+        photo.y2 = Double(r, i, 7);
+        photo.lengthMm = Double(r, i, 8);
+        out.append(photo);
+    }
+    return out;
+}
+
+CServiceItemPage CPostgresStore::ListItems(const QString &pnsCd, const QString &title, QChar useTyp,
+                                           int page, int pageSize)
+{
+    CServiceItemPage out;
+    Lease conn(*this);
+    if (!conn || page < 1 || pageSize < 1)
+        return out;
+    const QByteArray typ = useTyp.isNull() ? QByteArray() : Utf8(QString(useTyp));
+    const char *const where = " FROM items WHERE pns_cd = $1 AND uploaded = 1"
+                              " AND item_nm LIKE $2 ESCAPE '\\'"
+                              " AND ($3 = '' OR use_typ = $3)";
+    // The count and the page from one snapshot, so they agree while uploads go on.
+    if (!Ok(Run(conn.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
+        return out;
+    const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
+    const Result count = Run(conn.get(), countSql.constData(),
+                             {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ});
+    if (!Check(conn.get(), count, "counting items"))
+        return out;
+    out.totCnt = static_cast<int>(Integer(count, 0, 0));
+    out.pageSize = pageSize;
+    out.curPageNo = page;
+    out.maxPage = (out.totCnt + pageSize - 1) / pageSize;
+    const QByteArray pageSql = QByteArray("SELECT ") + kItemColumns + where
+        + " ORDER BY item_no DESC LIMIT $4 OFFSET $5";
+    const Result rows = Run(conn.get(), pageSql.constData(),
+                            {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ, Number(pageSize),
+                             Number(static_cast<qint64>(page - 1) * pageSize)});
+    if (!Check(conn.get(), rows, "listing items"))
+        return out;
+    for (int i = 0; i < PQntuples(rows.get()); ++i)
+        out.items.append(ReadItem(rows, i));
+    Run(conn.get(), "COMMIT");
+    return out;
+}
+
+CommentOutcome CPostgresStore::AddComment(const QString &itemId, const QString &cmtTyp,
+                                          const QString &snsUserId, const QString &snsUserNm,
+                                          const QString &snsId, const QString &snsImage,
+                                          const QString &client)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    Lease conn(*this);
+    if (!conn || !no || !Ok(Run(conn.get(), "BEGIN")))
+        return CommentOutcome::Failed;
+    // Counted and added under the item's row lock and the sender's own lock, so processes
+    // registering at once cannot together pass either bound.
+    if (!FindItemOn(conn.get(), *no, true)
+        || !Ok(Run(conn.get(), "SELECT pg_advisory_xact_lock(hashtext($1))", {Utf8(client)})))
+        return CommentOutcome::Failed;
+    const Result perItem
+        = Run(conn.get(), "SELECT COUNT(*) FROM comments WHERE item_no = $1", {Number(*no)});
+    if (!Check(conn.get(), perItem, "counting comments"))
+        return CommentOutcome::Failed;
+    if (Integer(perItem, 0, 0) >= m_maxCommentsPerItem)
+        return CommentOutcome::ItemFull;
+    const Result perClient
+        = Run(conn.get(), "SELECT COUNT(*) FROM comments WHERE client = $1 AND reg_dtm > $2",
+              {Utf8(client), Utf8(Rows::Now(3600))});
+    if (!Check(conn.get(), perClient, "counting a sender's comments"))
+        return CommentOutcome::Failed;
+    if (Integer(perClient, 0, 0) >= m_maxCommentsPerClientHour)
+        return CommentOutcome::ClientBusy;
+    const Result insert = Run(conn.get(),
+                              "INSERT INTO comments(item_no, cmt_typ, sns_user_id, sns_user_nm, "
+                              "sns_id, sns_image, reg_dtm, client) "
+                              "VALUES($1, $2, $3, $4, $5, $6, $7, $8)",
+                              {Number(*no), Utf8(cmtTyp), Utf8(snsUserId), Utf8(snsUserNm),
+                               Utf8(snsId), Utf8(snsImage), Utf8(Rows::Now()), Utf8(client)});
+    if (!Check(conn.get(), insert, "adding a comment")
+        || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing a comment"))
+        return CommentOutcome::Failed;
+    return CommentOutcome::Stored;
+}
+
+int CPostgresStore::CommentCount(const QString &itemId)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    Lease conn(*this);
+    if (!conn || !no)
+        return 0;
+    const Result r
+        = Run(conn.get(), "SELECT COUNT(*) FROM comments WHERE item_no = $1", {Number(*no)});
+    return Check(conn.get(), r, "counting comments") ? static_cast<int>(Integer(r, 0, 0)) : 0;
+}
+
+QList<CServiceComment> CPostgresStore::Comments(const QString &itemId)
+{
+    QList<CServiceComment> out;
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    Lease conn(*this);
+    if (!conn || !no)
+        return out;
+    const Result r
+        = Run(conn.get(),
+              "SELECT cmt_typ, sns_user_id, sns_user_nm, sns_id, sns_image FROM comments "
+              "WHERE item_no = $1 ORDER BY comment_no",
+              {Number(*no)});
+    if (!Check(conn.get(), r, "reading comments"))
+        return out;
+    for (int i = 0; i < PQntuples(r.get()); ++i)
+        out.append({Text(r, i, 0), Text(r, i, 1), Text(r, i, 2), Text(r, i, 3), Text(r, i, 4)});
+    return out;
+}

@@ -1,0 +1,224 @@
+// Several vm-localservice processes over one PostgreSQL database, as a deployment for many
+// sellers runs them: they answer alike, racing uploads of one item end with one whole package,
+// and a process killed mid-upload leaves nothing half stored while the other keeps serving.
+// Runs in the PostgreSQL run only (localservice_tst_SharedDatabase_postgres).
+#include "helper_ServiceFixture.h"
+
+#include <QProcess>
+#include <QRandomGenerator>
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// One service process on a data folder of its own and a free port.
+struct ServiceProcess
+{
+    bool Start(const QString &connection)
+    {
+        port = FreePort();
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral(VM_LOCALSERVICE_EXE),
+                      {QStringLiteral("--data"), data.filePath(QStringLiteral("data")),
+                       QStringLiteral("--database"), connection, QStringLiteral("--port"),
+                       QString::number(port)});
+        return process.waitForStarted(10000) && process.waitForReadyRead(30000)
+            && process.readLine().contains("listening");
+    }
+    void Kill()
+    {
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        process.waitForFinished(10000);
+    }
+    ~ServiceProcess()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+            process.waitForFinished(10000);
+        }
+    }
+
+    QTemporaryDir data;
+    QProcess process;
+    int port = -1;
+};
+
+class SharedDatabaseTest : public ServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!TestDatabase::Wanted())
+            GTEST_SKIP() << "runs in the PostgreSQL run (localservice_tst_SharedDatabase_postgres)";
+        database = std::make_unique<TestDatabase>(true);
+        if (!database->Ready()) {
+            if (TestDatabase::Required())
+                FAIL() << database->Why().toStdString();
+            GTEST_SKIP() << "the PostgreSQL run is skipped: " << database->Why().toStdString();
+        }
+        // Started one after the other: the first makes the tables.
+        ASSERT_TRUE(a->Start(database->Connection()));
+        ASSERT_TRUE(b->Start(database->Connection()));
+        port = a->port;
+    }
+    void TearDown() override { }
+
+    httplib::Result UploadTo(int toPort, const QByteArray &package)
+    {
+        const std::string boundary = "7d16d3Ubrik";
+        const std::string body = "--" + boundary
+            + "\r\nContent-Disposition: form-data; name=\"SCRIPT_DOC_NM\"; filename=\""
+            + DemoFileName().toStdString() + "\"\r\nContent-Type: image/jpeg\r\n\r\n"
+            + package.toStdString() + "\r\n--" + boundary + "--\r\n";
+        httplib::Client client("127.0.0.1", toPort);
+        client.set_read_timeout(30);
+        return client.Post("/CommonProductUploadAction.uvm", body,
+                           "multipart/form-data; boundary=" + boundary);
+    }
+    static bool Stored(const httplib::Result &result)
+    {
+        return result && result->status == 200
+            && AnswerText(QByteArray::fromStdString(result->body), QStringLiteral("Result"))
+            == QStringLiteral("Success");
+    }
+    QByteArray DownloadFrom(int fromPort, const QString &itemId)
+    {
+        httplib::Client client("127.0.0.1", fromPort);
+        const httplib::Result result
+            = client.Get("/CommonGetZipDownAction.uvm?itemId=" + itemId.toStdString()
+                         + "&userId=demo&key=" + kDemoKey);
+        return result && result->status == 200 ? QByteArray::fromStdString(result->body)
+                                               : QByteArray();
+    }
+    // The item's title as a process lists it; null when it is not listed.
+    QString ListedTitle(int fromPort, const QString &itemId)
+    {
+        httplib::Client client("127.0.0.1", fromPort);
+        const httplib::Result result
+            = client.Get("/CommonGetItemListAction.uvm?pnsCd=P0001&curPageNo=1&pageSize=100&key="
+                         + std::string(kDemoKey));
+        if (!result || result->status != 200)
+            return QString();
+        const QByteArray body = QByteArray::fromStdString(result->body);
+        const qsizetype at = body.indexOf(QByteArray("<itemId>" + itemId.toUtf8() + "</itemId>"));
+        return at < 0
+            ? QString()
+            : AnswerText(body.mid(body.lastIndexOf("<item>", at)), QStringLiteral("itemNm"));
+    }
+    // Large objects no item names: what a package stored by halves would leave.
+    int UnnamedPackages() const
+    {
+        return database
+            ->Query(QStringLiteral("SELECT COUNT(*) FROM pg_largeobject_metadata m WHERE NOT "
+                                   "EXISTS (SELECT 1 FROM items WHERE package_oid = m.oid)"))
+            .toInt();
+    }
+
+    std::unique_ptr<ServiceProcess> a = std::make_unique<ServiceProcess>();
+    std::unique_ptr<ServiceProcess> b = std::make_unique<ServiceProcess>();
+};
+
+TEST_F(SharedDatabaseTest, BothProcessesServeTheSameItems)
+{
+    const QString itemId = NewItem(); // from the first process
+    ASSERT_FALSE(itemId.isEmpty());
+    const QByteArray first = MakePackage(itemId, QStringLiteral("첫 판"));
+    const QByteArray second = MakePackage(itemId, QStringLiteral("둘째 판"));
+    const struct
+    {
+        const char *name;
+        int uploadTo;
+        const QByteArray &package;
+        QString title;
+    } rows[] = {{"UploadedToTheFirst", a->port, first, QStringLiteral("첫 판")},
+                {"ReplacedThroughTheSecond", b->port, second, QStringLiteral("둘째 판")}};
+    for (const auto &row : rows) {
+        ASSERT_TRUE(Stored(UploadTo(row.uploadTo, row.package))) << row.name;
+        for (const int from : {a->port, b->port}) {
+            EXPECT_EQ(DownloadFrom(from, itemId), row.package) << row.name << " from " << from;
+            EXPECT_EQ(ListedTitle(from, itemId), row.title) << row.name << " from " << from;
+        }
+    }
+    EXPECT_EQ(UnnamedPackages(), 0);
+}
+
+TEST_F(SharedDatabaseTest, RacingUploadsEndWithOneWholePackage)
+{
+    for (int round = 0; round < 8; ++round) {
+        const QString itemId = NewItem();
+        ASSERT_FALSE(itemId.isEmpty());
+        const QByteArray viaA = MakePackage(itemId, QStringLiteral("A %1").arg(round));
+        const QByteArray viaB = MakePackage(itemId, QStringLiteral("B %1").arg(round));
+        std::atomic<int> stored {0};
+        std::thread first([&] { stored += Stored(UploadTo(a->port, viaA)); });
+        std::thread second([&] { stored += Stored(UploadTo(b->port, viaB)); });
+        first.join();
+        second.join();
+        EXPECT_EQ(stored, 2) << "round " << round;
+        const QByteArray fromA = DownloadFrom(a->port, itemId);
+        EXPECT_EQ(fromA, DownloadFrom(b->port, itemId)) << "round " << round;
+        EXPECT_TRUE(fromA == viaA || fromA == viaB) << "round " << round;
+        // The row describes the package that is stored.
+        EXPECT_EQ(ListedTitle(b->port, itemId),
+                  QStringLiteral("%1 %2")
+                      .arg(fromA == viaA ? QStringLiteral("A") : QStringLiteral("B"))
+                      .arg(round))
+            << "round " << round;
+    }
+    EXPECT_EQ(UnnamedPackages(), 0);
+}
+
+TEST_F(SharedDatabaseTest, KillingOneMidUploadLeavesNothingHalfStored)
+{
+    PackageContent content;
+    content.photos = {PackagePhoto(QSize(2400, 1800)), PackagePhoto(QSize(2400, 1800)),
+                      PackagePhoto(QSize(2400, 1800))};
+    const QString itemId = NewItem();
+    ASSERT_FALSE(itemId.isEmpty());
+    content.title = QStringLiteral("처음");
+    const QByteArray before = MakePackage(itemId, content);
+    ASSERT_TRUE(Stored(UploadTo(b->port, before)));
+    QString currentTitle = content.title;
+    for (int round = 0; round < 5; ++round) {
+        content.title = QStringLiteral("고침 %1").arg(round);
+        const QByteArray after = MakePackage(itemId, content);
+        const QByteArray current = DownloadFrom(b->port, itemId);
+        std::thread upload([&] { UploadTo(a->port, after); });
+        // Somewhere between the body arriving and the commit, a different moment each round.
+        std::this_thread::sleep_for(std::chrono::milliseconds(
+            20 + static_cast<int>(QRandomGenerator::global()->bounded(400))));
+        a->Kill();
+        upload.join();
+        // The other process kept serving, and serves either package whole, as its row says.
+        const QByteArray served = DownloadFrom(b->port, itemId);
+        EXPECT_TRUE(served == current || served == after) << "round " << round;
+        if (served == after)
+            currentTitle = content.title;
+        EXPECT_EQ(ListedTitle(b->port, itemId), currentTitle) << "round " << round;
+        EXPECT_EQ(UnnamedPackages(), 0) << "round " << round;
+        a = std::make_unique<ServiceProcess>();
+        ASSERT_TRUE(a->Start(database->Connection())) << "round " << round;
+    }
+}
+
+} // namespace
