@@ -126,14 +126,14 @@ int main(int argc, char **argv)
     };
     const double floorMs = BenchHarness::BestMs(drawCopy, repeats * 8);
 
-    const QStringList workingCopies
-        = {window.Product().PhotoAt(0)->workingPath, window.Product().PhotoAt(1)->workingPath};
+    const QStringList workingCopies = {window.Editor().Product().PhotoAt(0)->workingPath,
+                                       window.Editor().Product().PhotoAt(1)->workingPath};
     int switches = 0;
     bool switchFailed = false;
     const int rebuildsBefore = canvas->ScaledView().RebuildCount();
     const auto [switchMs, djpegMs] = BenchHarness::BestInterleavedMs(
         [&] {
-            switchFailed |= !window.SelectPhoto(1 - window.CurrentPhoto());
+            switchFailed |= !window.Editor().SelectPhoto(1 - window.Editor().CurrentPhoto());
             canvas->repaint();
             ++switches;
         },
@@ -142,7 +142,7 @@ int main(int argc, char **argv)
             return BenchHarness::RunCommand(QStringLiteral("djpeg"),
                                             {QStringLiteral("-outfile"),
                                              QStringLiteral("/dev/null"),
-                                             workingCopies.at(window.CurrentPhoto())});
+                                             workingCopies.at(window.Editor().CurrentPhoto())});
         },
         repeats);
     // Every switch must have loaded and built the fit copy once, or the figure means nothing.
@@ -217,8 +217,8 @@ int main(int argc, char **argv)
     // ---- ten crops of one 24 MP photograph, each written back, then undone ----
     // The worst case for the undo history: every crop's earlier picture is a file version the
     // history must keep. What it holds is compared with ten decoded pictures.
-    if (window.Product().Count() >= 2 && window.SelectPhoto(0)) {
-        const qint64 historyBefore = window.History().Bytes();
+    if (window.Editor().Product().Count() >= 2 && window.Editor().SelectPhoto(0)) {
+        const qint64 historyBefore = window.Editor().History().Bytes();
         const double residentBefore = ResidentMb();
         for (int i = 0; i < 10; ++i) {
             // 40 pixels off each side, so every crop keeps nearly the whole picture.
@@ -230,18 +230,18 @@ int main(int argc, char **argv)
             canvas->Crop.Bottom = size.height() - 40;
             canvas->CropOk();
             QApplication::processEvents();
-            window.SelectPhoto(1); // writes the crop back
-            window.SelectPhoto(0);
+            window.Editor().SelectPhoto(1); // writes the crop back
+            window.Editor().SelectPhoto(0);
         }
         const double pictureMb = kWidth * double(kHeight) * 4 / (1 << 20);
         std::printf("ten crops, each written back: history %.1f MB (budget %.0f MB), resident "
                     "%+.1f MB; ten decoded pictures would be %.0f MB\n",
-                    double(window.History().Bytes() - historyBefore) / (1 << 20),
-                    double(window.History().Budget()) / (1 << 20), ResidentMb() - residentBefore,
-                    10 * pictureMb);
+                    double(window.Editor().History().Bytes() - historyBefore) / (1 << 20),
+                    double(window.Editor().History().Budget()) / (1 << 20),
+                    ResidentMb() - residentBefore, 10 * pictureMb);
         // Taking one back decodes the kept file version once and redoes the crops before it;
         // the reference decodes the working copy, re-encoded like the kept versions.
-        const QString workingCopy = window.Product().PhotoAt(0)->workingPath;
+        const QString workingCopy = window.Editor().Product().PhotoAt(0)->workingPath;
         QElapsedTimer undoClock;
         undoClock.start();
         const bool undone = window.Undo(); // the last crop

@@ -1,5 +1,7 @@
 #include "PixelOrigin.h"
 
+#include "MainWndLog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,6 @@
 
 #include <unistd.h>
 #include <utility>
-
-Q_DECLARE_LOGGING_CATEGORY(lcMainWnd)
 
 CPixelOrigin::CPixelOrigin(QString path)
     : m_path(std::move(path))

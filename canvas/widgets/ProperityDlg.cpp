@@ -71,8 +71,8 @@ void CProperityDlg::SetCanvas(CVmEditCtrl *canvas)
     if (!canvas)
         return;
     connect(canvas, &CVmEditCtrl::selectionChanged, this, &CProperityDlg::ShowSelection);
-    connect(canvas, &CVmEditCtrl::contentEdited, this, [this](int kind) {
-        if (kind == CVmEditCtrl::EditColour)
+    connect(canvas, &CVmEditCtrl::contentEdited, this, [this](CanvasEdit kind) {
+        if (kind == CanvasEdit::Colour)
             FollowCanvasColour();
     });
     // A new photograph comes with its own colour values (0 for a file just loaded).

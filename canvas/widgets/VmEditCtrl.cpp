@@ -187,7 +187,7 @@ void CVmEditCtrl::ClearModified()
     m_fileContrast = Contrast;
 }
 
-void CVmEditCtrl::Edited(int kind)
+void CVmEditCtrl::Edited(CanvasEdit kind)
 {
     m_modified = true;
     emit contentEdited(kind);
@@ -200,7 +200,7 @@ bool CVmEditCtrl::SetCommentText(CDrComment *comment, const QString &text)
     if (comment->Text() != text) {
         comment->SetText(text);
         update();
-        Edited(EditText);
+        Edited(CanvasEdit::Text);
     }
     return true;
 }
@@ -218,7 +218,7 @@ void CVmEditCtrl::SetColour(int brightness, int contrast)
     Contrast = contrast;
     RebuildWorkingImage();
     update();
-    Edited(EditColour);
+    Edited(CanvasEdit::Colour);
 }
 
 bool CVmEditCtrl::RestorePixels(const QImage &base, int brightness, int contrast)
@@ -490,7 +490,7 @@ void CVmEditCtrl::CropOk()
     SetTool(ToolSelect);
     update();
     emit cropFinished(true, *area);
-    Edited(EditCrop);
+    Edited(CanvasEdit::Crop);
 }
 
 void CVmEditCtrl::CropCancel()
@@ -526,7 +526,7 @@ bool CVmEditCtrl::AddTextBox(const CTextBoxPropInfo &properties)
     Objects.AddTail(box);
     Select(box);
     BeginEdit();
-    Edited(EditAnnotationAdded);
+    Edited(CanvasEdit::AnnotationAdded);
     return true;
 }
 
@@ -541,7 +541,7 @@ bool CVmEditCtrl::AddComment()
     setFocus(Qt::OtherFocusReason);
     Objects.AddTail(comment);
     Select(comment);
-    Edited(EditAnnotationAdded);
+    Edited(CanvasEdit::AnnotationAdded);
     return true;
 }
 
@@ -594,7 +594,7 @@ void CVmEditCtrl::CloseEditor(bool notify)
         update();
         Editing = false;
         if (changed && notify)
-            Edited(EditText);
+            Edited(CanvasEdit::Text);
     }
     Editing = false;
 }
@@ -629,7 +629,7 @@ void CVmEditCtrl::Select(CDrObject *object)
     update();
     emit selectionChanged(object);
     if (removed)
-        Edited(EditAnnotationRemoved);
+        Edited(CanvasEdit::AnnotationRemoved);
 }
 
 bool CVmEditCtrl::ApplyLineStyle(const CLinePropInfo &style)
@@ -661,7 +661,7 @@ void CVmEditCtrl::DeleteSelection()
     // comment is already gone after that (and reported as removed).
     Select(nullptr);
     if (RemoveObject(object))
-        Edited(EditAnnotationRemoved);
+        Edited(CanvasEdit::AnnotationRemoved);
     update();
 }
 
@@ -811,12 +811,12 @@ void CVmEditCtrl::FinishObjectDrag()
             RemoveObject(object);
             return;
         }
-        Edited(EditAnnotationAdded);
+        Edited(CanvasEdit::AnnotationAdded);
         return;
     }
     if (object->GetImageRect(View) != m_dragImageRect
         || !(object->GetScreenRect(View) == m_dragScreenRect))
-        Edited(EditAnnotationChanged);
+        Edited(CanvasEdit::AnnotationChanged);
 }
 
 void CVmEditCtrl::mouseMoveEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanvasEdit.h"
 #include "DrComment.h"
 #include "DrCut.h"
 #include "DrMgr.h"
@@ -37,14 +38,6 @@ class CVmEditCtrl : public QWidget
 public:
     enum ViewModeValue { ViewFree = 0, ViewFit = 1, ViewRealSize = 2 };
     enum ToolValue { ToolSelect = 1, ToolPan = 2, ToolCrop = 3 };
-    enum EditKind {
-        EditAnnotationAdded = 1,
-        EditAnnotationChanged = 2, // moved or resized: one per drag, on release
-        EditAnnotationRemoved = 3,
-        EditText = 4, // a text box's text, when its editing ends
-        EditCrop = 5,
-        EditColour = 6,
-    };
     static constexpr int ControlId = 2001;
     static constexpr int CropOkId = 8193;
     static constexpr int CropCancelId = 8194;
@@ -196,8 +189,8 @@ signals:
     void viewChanged(double scale, QPointF offset, int viewMode);
     // Just before an annotation is deleted on its own (not when all are replaced or cleared).
     void objectAboutToBeRemoved(CDrObject *object);
-    // After each finished edit (EditKind).
-    void contentEdited(int kind);
+    // After each finished edit.
+    void contentEdited(CanvasEdit kind);
     // "(x, y) => (ix, iy)": the mouse's client and image position, for the main window title.
     void TitleTextChanged(const QString &text);
     // A double click on the selected comment: the main window opens its panel.
@@ -217,7 +210,7 @@ private:
     // Clear without reporting the view (a load reports its own).
     void Reset();
     void RebuildWorkingImage();
-    void Edited(int kind);
+    void Edited(CanvasEdit kind);
     void NotifyView();
     // Deletes the object of Objects, telling the parent first; false when it is not there.
     bool RemoveObject(CDrObject *object);

@@ -47,16 +47,16 @@ TEST(PrintCommand, OpensThePanelOnTheCurrentPhotographAndClosesIt)
     EXPECT_EQ(window->Sheet(), nullptr);
 
     window->RunCommand(MainLayout::CmdAddPhotos);
-    QTRY_COMPARE(window->Product().Count(), 1);
-    QTRY_COMPARE(window->CurrentPhoto(), 0);
-    CImgFile *photo = window->Product().PhotoAt(0);
+    QTRY_COMPARE(window->Editor().Product().Count(), 1);
+    QTRY_COMPARE(window->Editor().CurrentPhoto(), 0);
+    CImgFile *photo = window->Editor().Product().PhotoAt(0);
     photo->LengthMm = 120;
     photo->ImagePixelPerMilli = 10;
 
     window->RunCommand(MainLayout::CmdPrint);
     auto *sheet = qobject_cast<CSheetPrint *>(window->Sheet());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(window->CurrentSheetKind(), CMainDlg::SheetPrint);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::Print);
     EXPECT_EQ(sheet->geometry(), MainLayout::SheetArea(window->size()));
     EXPECT_EQ(sheet->PreviewIndex(), 0);
     EXPECT_EQ(sheet->PreviewPhotoSize(), QSize(1200, 900));

@@ -231,40 +231,20 @@ void CVmPopupDialog::paintEvent(QPaintEvent *event)
 
 void CVmPopupDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && IsCaptionPoint(event->position().toPoint())) {
-        event->accept();
-        // The window system moves the window where it places windows itself (Wayland allows
-        // nothing else); where it cannot (the offscreen platform), the popup follows the mouse.
-        if (windowHandle() && windowHandle()->startSystemMove())
-            return;
-        m_dragging = true;
-        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
-        event->accept();
+    if (IsCaptionPoint(event->position().toPoint())
+        && m_mover.Press(event, CFramelessMover::Gesture::Move))
         return;
-    }
     QDialog::mousePressEvent(event);
 }
 
 void CVmPopupDialog::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_dragging) {
-        if (!(event->buttons() & Qt::LeftButton)) {
-            m_dragging = false;
-        } else {
-            move(event->globalPosition().toPoint() - m_dragOffset);
-            event->accept();
-            return;
-        }
-    }
-    QDialog::mouseMoveEvent(event);
+    if (!m_mover.Move(event))
+        QDialog::mouseMoveEvent(event);
 }
 
 void CVmPopupDialog::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (m_dragging && event->button() == Qt::LeftButton) {
-        m_dragging = false;
-        event->accept();
-        return;
-    }
-    QDialog::mouseReleaseEvent(event);
+    if (!m_mover.Release(event))
+        QDialog::mouseReleaseEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FramelessMover.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QImage>
@@ -79,6 +81,5 @@ private:
     QString m_title;
     bool m_initialised = false;
     bool m_initResult = false;
-    bool m_dragging = false;
-    QPoint m_dragOffset; // global cursor − window top-left at the press
+    CFramelessMover m_mover {*this};
 };

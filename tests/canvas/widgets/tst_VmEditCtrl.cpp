@@ -263,8 +263,8 @@ TEST_F(Canvas, EndingTheEditKeepsTheTextAlsoOnEscapeInADialog)
     EXPECT_EQ(static_cast<CDrTextBox *>(canvas.GetAnnotations().GetAt(0))->Text,
               QStringLiteral("30 cm"));
     ASSERT_EQ(edits.count(), 2);
-    EXPECT_EQ(edits.at(0).at(0).toInt(), int(CVmEditCtrl::EditAnnotationAdded));
-    EXPECT_EQ(edits.at(1).at(0).toInt(), int(CVmEditCtrl::EditText));
+    EXPECT_EQ(edits.at(0).at(0).value<CanvasEdit>(), CanvasEdit::AnnotationAdded);
+    EXPECT_EQ(edits.at(1).at(0).value<CanvasEdit>(), CanvasEdit::Text);
     canvas.setParent(nullptr);
 }
 
@@ -279,7 +279,7 @@ TEST_F(Canvas, OnlyAFinishedChangeIsAnEdit)
     const auto kinds = [&] {
         QList<int> out;
         for (const auto &args : edits)
-            out.append(args.at(0).toInt());
+            out.append(int(args.at(0).value<CanvasEdit>()));
         edits.clear();
         return out;
     };
@@ -297,7 +297,7 @@ TEST_F(Canvas, OnlyAFinishedChangeIsAnEdit)
 
     canvas.ClearModified();
     Drag(&canvas, At(1075, 500), At(1075, 500) + QPoint(20, 20), 3);
-    EXPECT_EQ(kinds(), QList<int> {CVmEditCtrl::EditAnnotationChanged});
+    EXPECT_EQ(kinds(), QList<int> {int(CanvasEdit::AnnotationChanged)});
     EXPECT_TRUE(canvas.IsModified());
     EXPECT_FALSE(canvas.PixelsModified());
 
@@ -308,7 +308,7 @@ TEST_F(Canvas, OnlyAFinishedChangeIsAnEdit)
     EXPECT_EQ(kinds(), QList<int> {});
     canvas.ArmLine();
     Drag(&canvas, At(300, 300), At(800, 300));
-    EXPECT_EQ(kinds(), QList<int> {CVmEditCtrl::EditAnnotationAdded});
+    EXPECT_EQ(kinds(), QList<int> {int(CanvasEdit::AnnotationAdded)});
 
     // Annotations put in by the main window are no edit and select nothing.
     CDrMgr other;
@@ -347,7 +347,7 @@ TEST_F(Canvas, ColourPreviewAdjustsOnlyTheScreenCopy)
     EXPECT_NEAR(shownRed(), std::min(255, qRed(original) + 40), 3);
     canvas.SetColour(40, 0);
     ASSERT_EQ(edits.count(), 1);
-    EXPECT_EQ(edits.at(0).at(0).toInt(), int(CVmEditCtrl::EditColour));
+    EXPECT_EQ(edits.at(0).at(0).value<CanvasEdit>(), CanvasEdit::Colour);
     canvas.ClearModified();
     EXPECT_FALSE(canvas.PixelsModified()); // the file now holds these pixels
     canvas.SetColour(0, 0);

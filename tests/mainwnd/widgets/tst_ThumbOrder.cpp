@@ -404,7 +404,7 @@ TEST(ImageOrderSheet, OkReordersTheProduct)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_EQ(window.AddPhotoFiles(files), 3);
-    const QString third = window.Product().PhotoAt(2)->sourcePath;
+    const QString third = window.Editor().Product().PhotoAt(2)->sourcePath;
 
     window.RunCommand(MainLayout::CmdImageOrder);
     auto *sheet = qobject_cast<CSheetThumbOrderDlg *>(window.Sheet());
@@ -416,8 +416,8 @@ TEST(ImageOrderSheet, OkReordersTheProduct)
     ASSERT_EQ(sheet->Order(), std::vector<int>({2, 0, 1}));
     QTest::keyClick(grid.viewport(), Qt::Key_Return);
     QTRY_COMPARE(window.Sheet(), nullptr);
-    EXPECT_EQ(window.Product().PhotoAt(0)->sourcePath, third);
-    EXPECT_TRUE(window.IsModified());
+    EXPECT_EQ(window.Editor().Product().PhotoAt(0)->sourcePath, third);
+    EXPECT_TRUE(window.Editor().IsModified());
 }
 
 } // namespace

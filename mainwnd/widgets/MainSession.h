@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ScreenCalibration.h"
+#include "SheetHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -8,10 +9,8 @@
 #include <functional>
 
 class CItemInfo;
-struct ExportChoice;
 class COpenItem;
 class QUrl;
-class CMainDlg;
 class CProduct;
 class CVmSheetDlg;
 class QWidget;
@@ -52,9 +51,6 @@ struct MainWindowSeams
     // The photographs to add, in the order the user chose them; empty on cancel. Default: the
     // file dialog with the image filter and multiple selection.
     std::function<QStringList(QWidget *window)> choosePhotoFiles;
-    // What to export and where, starting from the last choice; true on OK. Default: the
-    // export dialog.
-    std::function<bool(QWidget *window, ExportChoice &choice)> chooseExport;
 
     // The text of a comment pinned on the photo; true on OK with the new text. Default: a plain
     // multi-line text prompt (the comment panel replaces it).
@@ -64,11 +60,9 @@ struct MainWindowSeams
     // The item information dialog on a copy of the header; true on OK. Default: accept the header
     // as it is, so a new product can be started before that dialog exists.
     std::function<bool(QWidget *window, CItemInfo &header)> editItemInfo;
-    // Open, save and preview of a product through the service. Default: the window's own flows
-    // (CProductFlows), which reach the dialogs below.
-    std::function<bool(QWidget *window, CProduct &product)> openProduct;
+    // Saving a product to the service. Default: the window's own flows (CProductFlows), which
+    // reach the dialogs below.
     std::function<bool(QWidget *window, CProduct &product)> saveProduct;
-    std::function<void(QWidget *window, CProduct &product)> preview;
     // The item browser: true on Open with the chosen item. Default: cancel.
     std::function<bool(QWidget *window, COpenItem &item)> chooseItem;
     // The save options: true on OK with the publication type (1 public, 2 private, 3 temporary)
@@ -84,14 +78,10 @@ struct MainWindowSeams
     // whatever it does, the save has succeeded, and a failed post says why itself. Default:
     // nothing.
     std::function<bool(QWidget *window, CProduct &product)> postToSocial;
-    // The monitor/card calibration run modally from the settings command: true on OK with the
-    // new calibration in the argument. Default: the full-screen calibration screen.
-    std::function<bool(QWidget *window, ScreenCalibration &calibration)> runCalibrationDialog;
 
     // --- sheets laid over the work area (measuring, calibration, image order, printing) ---
-    // Creates the sheet of a kind (CMainDlg::SheetKind) as a child of the window; null when that
-    // sheet does not exist yet (the command then does nothing). Default: the window's own
-    // measuring and calibration sheets (CMainSheets). The sheet reports its end through
-    // CMainDlg::SheetResult; the window places, shows and destroys it.
-    std::function<CVmSheetDlg *(int sheetKind, CMainDlg &window)> createSheet;
+    // Creates the sheet of a kind as a child of the window; null when that sheet cannot open
+    // (the command then does nothing). Default: the sheets CSheetHost builds. The host places,
+    // shows and ends the sheet.
+    std::function<CVmSheetDlg *(CSheetHost::Kind kind, QWidget *window)> createSheet;
 };

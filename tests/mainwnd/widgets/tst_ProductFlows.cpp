@@ -139,8 +139,8 @@ TEST_F(ProductFlows, CancelledSaveOptionsAskForNoItemId)
     saveOptionsOk = false;
     window->RunCommand(CmdSave);
     EXPECT_EQ(saveOptionsAsked, 1);
-    EXPECT_TRUE(window->Product().header.itemId.isEmpty());
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().Product().header.itemId.isEmpty());
+    EXPECT_TRUE(window->Editor().IsModified());
     EXPECT_TRUE(messages.isEmpty());
 }
 
@@ -151,16 +151,16 @@ TEST_F(ProductFlows, SavedProductOpensEqualInAFreshEditorAndPreviews)
     ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg")),
                                      MakePhoto(QStringLiteral("b.png"), QSize(500, 700))}),
               2);
-    ASSERT_TRUE(window->ApplyMeasurement(QPointF(100, 200), QPointF(600, 200), 50, 1));
-    CItemInfo header(window->Product().header);
+    ASSERT_TRUE(window->Editor().ApplyMeasurement(QPointF(100, 200), QPointF(600, 200), 50, 1));
+    CItemInfo header(window->Editor().Product().header);
     header.htmlDescription = QStringLiteral("<p><b>Handmade</b> €</p>");
     auto *category = new CCategory;
     category->pathName = QString::fromUtf8("패션|가방");
     category->id = QStringLiteral("C0102");
     header.categories.Append(category);
-    window->SetHeader(header);
+    window->Editor().SetHeader(header);
     // A line drawn on the second photograph, which the save writes back first.
-    ASSERT_TRUE(window->SelectPhoto(1));
+    ASSERT_TRUE(window->Editor().SelectPhoto(1));
     CDrMgr lines;
     auto *line = new CDrLine(&lines);
     line->X1 = 10;
@@ -172,18 +172,18 @@ TEST_F(ProductFlows, SavedProductOpensEqualInAFreshEditorAndPreviews)
 
     window->RunCommand(CmdSave);
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
-    ASSERT_FALSE(window->IsModified());
-    ASSERT_EQ(window->Product().PhotoAt(1)->annotations.Count(), 1);
-    const QString itemId = window->Product().header.itemId;
+    ASSERT_FALSE(window->Editor().IsModified());
+    ASSERT_EQ(window->Editor().Product().PhotoAt(1)->annotations.Count(), 1);
+    const QString itemId = window->Editor().Product().header.itemId;
     ASSERT_FALSE(itemId.isEmpty());
-    EXPECT_EQ(window->Product().publication.success, 1);
-    EXPECT_EQ(window->Product().header.publicationType, 2);
+    EXPECT_EQ(window->Editor().Product().publication.success, 1);
+    EXPECT_EQ(window->Editor().Product().header.publicationType, 2);
 
     // A second save keeps the item id.
-    window->SetHeader(window->Product().header);
+    window->Editor().SetHeader(window->Editor().Product().header);
     window->RunCommand(CmdSave);
-    EXPECT_EQ(window->Product().header.itemId, itemId);
-    EXPECT_FALSE(window->IsModified());
+    EXPECT_EQ(window->Editor().Product().header.itemId, itemId);
+    EXPECT_FALSE(window->Editor().IsModified());
 
     window->RunCommand(CmdPreview);
     ASSERT_EQ(opened.size(), 1);
@@ -199,8 +199,8 @@ TEST_F(ProductFlows, SavedProductOpensEqualInAFreshEditorAndPreviews)
     chosen.key1 = QStringLiteral("k1");
     second->RunCommand(CmdOpen);
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
-    const CProduct &saved = window->Product();
-    const CProduct &read = second->Product();
+    const CProduct &saved = window->Editor().Product();
+    const CProduct &read = second->Editor().Product();
     ASSERT_EQ(read.Count(), 2);
     EXPECT_EQ(read.header.title, saved.header.title);
     EXPECT_EQ(read.header.explanation, saved.header.explanation);
@@ -217,8 +217,8 @@ TEST_F(ProductFlows, SavedProductOpensEqualInAFreshEditorAndPreviews)
     ASSERT_NE(readLine, nullptr);
     EXPECT_EQ(QPointF(readLine->X2, readLine->Y2), QPointF(300, 400));
     EXPECT_EQ(read.publication.key1, QStringLiteral("k1"));
-    EXPECT_EQ(second->CurrentPhoto(), 0);
-    EXPECT_FALSE(second->IsModified());
+    EXPECT_EQ(second->Editor().CurrentPhoto(), 0);
+    EXPECT_FALSE(second->Editor().IsModified());
 }
 
 TEST_F(ProductFlows, ANewOrderIsThePackagesOrder)
@@ -229,12 +229,12 @@ TEST_F(ProductFlows, ANewOrderIsThePackagesOrder)
                                      MakePhoto(QStringLiteral("b.jpg"), QSize(500, 700)),
                                      MakePhoto(QStringLiteral("c.jpg"), QSize(300, 300))}),
               3);
-    ASSERT_TRUE(window->ApplyOrder({2, 0, 1}));
+    ASSERT_TRUE(window->Editor().ApplyOrder({2, 0, 1}));
     window->RunCommand(CmdSave);
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
 
-    auto second = OpenInAnotherEditor(window->Product().header.itemId);
-    const CProduct &read = second->Product();
+    auto second = OpenInAnotherEditor(window->Editor().Product().header.itemId);
+    const CProduct &read = second->Editor().Product();
     ASSERT_EQ(read.Count(), 3);
     const QSize expected[] = {{300, 300}, {640, 480}, {500, 700}};
     for (int i = 0; i < 3; ++i)
@@ -257,7 +257,7 @@ TEST_F(ProductFlows, ANewOrderIsThePackagesOrder)
             indexes.push_back(i);
         }
     }
-    const QString id = window->Product().header.itemId;
+    const QString id = window->Editor().Product().header.itemId;
     ASSERT_EQ(fullImages.size(), 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(fullImages[i], CPackageNames::MemberFileName(id, i + 1, QStringLiteral("vmi")));
@@ -272,7 +272,7 @@ TEST_F(ProductFlows, FailedOpenLeavesTheOpenProductAlone)
     auto window = MakeWindow();
     window->RunCommand(CmdNew);
     ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
-    const QString working = window->Product().PhotoAt(0)->workingPath;
+    const QString working = window->Editor().Product().PhotoAt(0)->workingPath;
 
     // Unsaved changes are asked about, and "No" keeps everything.
     answerYes = false;
@@ -284,10 +284,10 @@ TEST_F(ProductFlows, FailedOpenLeavesTheOpenProductAlone)
     answerYes = true;
     window->RunCommand(CmdOpen);
     EXPECT_FALSE(messages.isEmpty()); // the download's own error text
-    ASSERT_EQ(window->Product().Count(), 1);
-    EXPECT_EQ(window->Product().PhotoAt(0)->workingPath, working);
+    ASSERT_EQ(window->Editor().Product().Count(), 1);
+    EXPECT_EQ(window->Editor().Product().PhotoAt(0)->workingPath, working);
     EXPECT_TRUE(QFileInfo::exists(working));
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
 }
 
 TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
@@ -296,12 +296,12 @@ TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
     window->RunCommand(CmdNew);
     ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     window->RunCommand(CmdSave);
-    ASSERT_FALSE(window->IsModified());
-    const CUploadResult before = window->Product().publication;
-    const int typeBefore = window->Product().header.publicationType;
+    ASSERT_FALSE(window->Editor().IsModified());
+    const CUploadResult before = window->Editor().Product().publication;
+    const int typeBefore = window->Editor().Product().header.publicationType;
 
     // The service goes away: the item id is known, so only the upload can fail.
-    window->SetHeader(window->Product().header);
+    window->Editor().SetHeader(window->Editor().Product().header);
     server.stop();
     thread.join();
     seams.chooseSaveOptions = [](QWidget *, int &type, bool &) {
@@ -312,12 +312,12 @@ TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
                         {[this](const QString &text) { messages.append(text); },
                          [](const QString &) { return true; },
                          {}});
-    EXPECT_FALSE(other.Save(window->Product(), window->Calibration()));
+    EXPECT_FALSE(other.Save(window->Editor().Product(), window->Calibration()));
     EXPECT_FALSE(messages.isEmpty());
-    EXPECT_EQ(window->Product().publication.key1, before.key1);
-    EXPECT_EQ(window->Product().publication.vmiUrl, before.vmiUrl);
-    EXPECT_EQ(window->Product().header.publicationType, typeBefore);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_EQ(window->Editor().Product().publication.key1, before.key1);
+    EXPECT_EQ(window->Editor().Product().publication.vmiUrl, before.vmiUrl);
+    EXPECT_EQ(window->Editor().Product().header.publicationType, typeBefore);
+    EXPECT_TRUE(window->Editor().IsModified());
 }
 
 TEST_F(ProductFlows, SocialPostFollowsTheUploadOnlyWhenChosen)
@@ -326,34 +326,34 @@ TEST_F(ProductFlows, SocialPostFollowsTheUploadOnlyWhenChosen)
     window->RunCommand(CmdNew);
     ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     window->RunCommand(CmdSave);
-    ASSERT_FALSE(window->IsModified());
+    ASSERT_FALSE(window->Editor().IsModified());
     EXPECT_TRUE(socialPosts.isEmpty());
 
     socialChosen = true;
-    window->SetHeader(window->Product().header);
+    window->Editor().SetHeader(window->Editor().Product().header);
     window->RunCommand(CmdSave);
-    ASSERT_FALSE(window->IsModified());
+    ASSERT_FALSE(window->Editor().IsModified());
     EXPECT_EQ(window->StatusText(), QString::fromUtf8("저장했습니다. 페이스북에 올렸습니다."));
     // Posted once, with the record of the upload just made.
     ASSERT_EQ(socialPosts.size(), 1);
     EXPECT_FALSE(socialPosts.first().isEmpty());
-    EXPECT_EQ(socialPosts.first(), window->Product().publication.vmiUrl);
+    EXPECT_EQ(socialPosts.first(), window->Editor().Product().publication.vmiUrl);
 
     // A post that fails is said too; the save stands.
     socialPostWorks = false;
-    window->SetHeader(window->Product().header);
+    window->Editor().SetHeader(window->Editor().Product().header);
     window->RunCommand(CmdSave);
-    EXPECT_FALSE(window->IsModified());
+    EXPECT_FALSE(window->Editor().IsModified());
     EXPECT_EQ(window->StatusText(),
               QString::fromUtf8("저장했습니다. 페이스북에는 올리지 못했습니다."));
     ASSERT_EQ(socialPosts.size(), 2);
 
     // A failed upload posts nothing.
-    window->SetHeader(window->Product().header);
+    window->Editor().SetHeader(window->Editor().Product().header);
     server.stop();
     thread.join();
     window->RunCommand(CmdSave);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
     EXPECT_EQ(socialPosts.size(), 2);
 }
 
@@ -366,7 +366,7 @@ TEST_F(ProductFlows, PreviewOfAnUnsavedProductAsksFirst)
     window->RunCommand(CmdPreview);
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_TRUE(window->Product().header.itemId.isEmpty());
+    EXPECT_TRUE(window->Editor().Product().header.itemId.isEmpty());
 }
 
 TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
@@ -392,13 +392,13 @@ TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
     ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(window->StatusText(), QString::fromUtf8("저장했습니다."));
     // Saved private: the next save offers private again, not the default.
-    window->SetHeader(window->Product().header);
+    window->Editor().SetHeader(window->Editor().Product().header);
     window->RunCommand(CmdSave);
     EXPECT_EQ(offeredTypes, (QList<int> {0, 2}));
 
-    auto second = OpenInAnotherEditor(window->Product().header.itemId);
-    ASSERT_EQ(second->Product().Count(), 1);
-    const CDrMgr &read = second->Product().PhotoAt(0)->annotations;
+    auto second = OpenInAnotherEditor(window->Editor().Product().header.itemId);
+    ASSERT_EQ(second->Editor().Product().Count(), 1);
+    const CDrMgr &read = second->Editor().Product().PhotoAt(0)->annotations;
     ASSERT_EQ(read.Count(), 1);
     const auto *readBox = dynamic_cast<const CDrTextBox *>(read.GetAt(0));
     ASSERT_NE(readBox, nullptr);
@@ -408,7 +408,7 @@ TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
     EXPECT_EQ(readBox->Properties.FontSize, 18);
     EXPECT_EQ(readBox->Properties.Align, 2);
     EXPECT_EQ(readBox->Properties.BackColor, 0x00FFFF);
-    second->SetHeader(second->Product().header);
+    second->Editor().SetHeader(second->Editor().Product().header);
     saveOptionsOk = false;
     second->RunCommand(CmdSave);
     EXPECT_EQ(offeredTypes.last(), 2);
@@ -419,26 +419,27 @@ TEST_F(ProductFlows, UndoingDetailsAfterASaveKeepsTheItem)
     auto window = MakeWindow();
     window->RunCommand(CmdNew);
     ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
-    CItemInfo header(window->Product().header);
+    CItemInfo header(window->Editor().Product().header);
     header.title = QStringLiteral("before the save");
-    window->SetHeader(header);
+    window->Editor().SetHeader(header);
     window->RunCommand(CmdSave);
-    const QString itemId = window->Product().header.itemId;
+    const QString itemId = window->Editor().Product().header.itemId;
     ASSERT_FALSE(itemId.isEmpty());
 
-    header = window->Product().header;
+    header = window->Editor().Product().header;
     header.title = QStringLiteral("after the save");
-    window->SetHeader(header);
+    window->Editor().SetHeader(header);
     for (int step = 0; step < 2; ++step) {
         ASSERT_TRUE(window->Undo()) << step; // the title after, then the one before the save
-        EXPECT_EQ(window->Product().header.itemId, itemId) << step;
-        EXPECT_EQ(window->Product().header.publicationType, 2) << step;
+        EXPECT_EQ(window->Editor().Product().header.itemId, itemId) << step;
+        EXPECT_EQ(window->Editor().Product().header.publicationType, 2) << step;
     }
-    EXPECT_EQ(window->Product().header.title, QString::fromUtf8("가죽 지갑 😀"));
+    EXPECT_EQ(window->Editor().Product().header.title, QString::fromUtf8("가죽 지갑 😀"));
     ASSERT_TRUE(window->Redo());
-    EXPECT_EQ(window->Product().header.itemId, itemId);
+    EXPECT_EQ(window->Editor().Product().header.itemId, itemId);
     window->RunCommand(CmdSave);
-    EXPECT_EQ(window->Product().header.itemId, itemId) << "the same item, not a second one";
+    EXPECT_EQ(window->Editor().Product().header.itemId, itemId)
+        << "the same item, not a second one";
 }
 
 TEST_F(ProductFlows, AFailedOpenKeepsWhatUndoHoldsAndTheOpenedProductGoesWithTheWindow)
@@ -447,20 +448,20 @@ TEST_F(ProductFlows, AFailedOpenKeepsWhatUndoHoldsAndTheOpenedProductGoesWithThe
     window->RunCommand(CmdNew);
     ASSERT_EQ(window->AddPhotoFiles({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     window->RunCommand(CmdSave);
-    chosen.itemId = window->Product().header.itemId;
+    chosen.itemId = window->Editor().Product().header.itemId;
     window.reset();
 
     auto opened = MakeWindow();
     opened->RunCommand(CmdOpen);
-    ASSERT_EQ(opened->Product().Count(), 1);
-    ASSERT_TRUE(opened->DeletePhoto());
+    ASSERT_EQ(opened->Editor().Product().Count(), 1);
+    ASSERT_TRUE(opened->Editor().DeletePhoto());
     chosen.itemId = QStringLiteral("no-such-item");
     opened->RunCommand(CmdOpen);
     EXPECT_FALSE(messages.isEmpty());
     // The deleted photograph's file was the history's: undo brings it back whole.
     ASSERT_TRUE(opened->Undo());
-    ASSERT_EQ(opened->Product().Count(), 1);
-    EXPECT_FALSE(QImage(opened->Product().PhotoAt(0)->workingPath).isNull());
+    ASSERT_EQ(opened->Editor().Product().Count(), 1);
+    EXPECT_FALSE(QImage(opened->Editor().Product().PhotoAt(0)->workingPath).isNull());
     EXPECT_TRUE(opened->Canvas()->HasImage());
 
     // Closing leaves no photograph and no package of the product on disk.
@@ -514,7 +515,7 @@ TEST_F(ProductFlows, CancellingThePreparationKeepsTheWindowBlockedUntilItEnds)
     EXPECT_TRUE(cancelled);
     EXPECT_GT(looksAfterCancel, 0);
     EXPECT_EQ(unblocked, 0);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
     EXPECT_TRUE(window->StatusText().isEmpty());
 }
 
@@ -535,7 +536,7 @@ TEST_F(ProductFlows, AnItemIdThatIsNoFileNameIsNotKept)
         id = row;
         messages.clear();
         window->RunCommand(CmdSave);
-        EXPECT_TRUE(window->Product().header.itemId.isEmpty());
+        EXPECT_TRUE(window->Editor().Product().header.itemId.isEmpty());
         EXPECT_EQ(messages, QStringList {QString::fromUtf8(CProductFlows::BadAnswerMessage)});
     }
 }

@@ -100,20 +100,20 @@ public: // the undo cases' edits reach in from outside
     int AddPhotos(const QStringList &paths)
     {
         chosen = paths;
-        const int before = window->Product().Count();
+        const int before = window->Editor().Product().Count();
         window->RunCommand(CmdAddPhotos);
         QCoreApplication::processEvents();
-        return window->Product().Count() - before;
+        return window->Editor().Product().Count() - before;
     }
 
-    CImgFile *Photo(int index) { return window->Product().PhotoAt(index); }
+    CImgFile *Photo(int index) { return window->Editor().Product().PhotoAt(index); }
     CVmEditCtrl *Canvas() { return window->Canvas(); }
 
     // Marks the product saved, as a successful upload does.
     void Save()
     {
         window->RunCommand(CmdSave);
-        ASSERT_FALSE(window->IsModified());
+        ASSERT_FALSE(window->Editor().IsModified());
     }
 
     QTemporaryDir dir;
@@ -157,18 +157,18 @@ TEST_F(MainWindow, AddsPhotosInDialogOrderAndShowsTheFirst)
         = {MakePhoto(QStringLiteral("b.jpg")), MakePhoto(QStringLiteral("a.png")),
            MakePhoto(QStringLiteral("c.bmp"))};
     ASSERT_EQ(AddPhotos(files), 3);
-    EXPECT_EQ(window->Product().state, CProduct::NewProduct);
+    EXPECT_EQ(window->Editor().Product().state, CProduct::NewProduct);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Photo(i)->sourcePath, files[i]);
-    EXPECT_EQ(window->CurrentPhoto(), 0);
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 0);
     EXPECT_EQ(window->Strip()->Selection(), 0);
     EXPECT_EQ(Canvas()->GetImagePath(), Photo(0)->workingPath);
     EXPECT_EQ(window->CounterText(), QStringLiteral("1 / 3"));
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
 
     // More photos keep the current one.
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("d.jpg"))}), 1);
-    EXPECT_EQ(window->CurrentPhoto(), 0);
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 0);
 }
 
 TEST_F(MainWindow, KeepsSameNamesAndReportsUnreadableFilesTogether)
@@ -203,7 +203,7 @@ TEST_F(MainWindow, DeleteRemovesThePhotoAndItsCopy)
     EXPECT_EQ(window->CounterText(), QStringLiteral("0 / 1"));
     EXPECT_FALSE(Canvas()->HasImage());
     EXPECT_EQ(window->Strip()->ItemCount(), 1);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
     // The copy stays while undo can bring the photograph back, and goes with the history.
     EXPECT_TRUE(QFile::exists(copy));
     chosen.clear(); // the new product's photographs are asked for: none
@@ -220,16 +220,16 @@ TEST_F(MainWindow, OnlyChangedPixelsRewriteTheWorkingCopy)
 
     // An annotation only: the annotations travel, the picture file stays byte for byte.
     ASSERT_TRUE(Canvas()->AddComment());
-    ASSERT_TRUE(window->SelectPhoto(2));
+    ASSERT_TRUE(window->Editor().SelectPhoto(2));
     EXPECT_EQ(Photo(0)->annotations.Count(), 1);
     EXPECT_EQ(FileHash(Photo(0)->workingPath), before);
 
     // A crop of the PNG rewrites it, still as a PNG.
-    ASSERT_TRUE(window->SelectPhoto(1));
+    ASSERT_TRUE(window->Editor().SelectPhoto(1));
     Canvas()->SetTool(CVmEditCtrl::ToolCrop);
     Canvas()->CropOk();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window->SelectPhoto(0));
+    ASSERT_TRUE(window->Editor().SelectPhoto(0));
     QFile png(Photo(1)->workingPath);
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     EXPECT_TRUE(png.read(8).startsWith("\x89PNG"));
@@ -237,14 +237,14 @@ TEST_F(MainWindow, OnlyChangedPixelsRewriteTheWorkingCopy)
 
     // Picking the current photo again does nothing.
     const QByteArray now = FileHash(Photo(0)->workingPath);
-    EXPECT_TRUE(window->SelectPhoto(0));
+    EXPECT_TRUE(window->Editor().SelectPhoto(0));
     EXPECT_EQ(FileHash(Photo(0)->workingPath), now);
 }
 
 TEST_F(MainWindow, CropKeepsTheMeasuringLineOnItsFeature)
 {
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600))}), 1);
-    ASSERT_TRUE(window->ApplyMeasurement(QPointF(300, 300), QPointF(500, 300), 20.0, 1));
+    ASSERT_TRUE(window->Editor().ApplyMeasurement(QPointF(300, 300), QPointF(500, 300), 20.0, 1));
     EXPECT_TRUE(window->Strip()->IsMarked(0));
     Canvas()->SetTool(CVmEditCtrl::ToolCrop);
     Canvas()->CropOk();
@@ -265,10 +265,10 @@ TEST_F(MainWindow, AppliesOnlyPermutationsAsOrder)
     const QString third = Photo(2)->sourcePath;
     for (const std::vector<int> &bad :
          {std::vector<int> {0, 1}, std::vector<int> {0, 0, 1}, std::vector<int> {0, 1, 3}})
-        EXPECT_FALSE(window->ApplyOrder(bad));
-    ASSERT_TRUE(window->ApplyOrder({2, 0, 1}));
+        EXPECT_FALSE(window->Editor().ApplyOrder(bad));
+    ASSERT_TRUE(window->Editor().ApplyOrder({2, 0, 1}));
     EXPECT_EQ(Photo(0)->sourcePath, third);
-    EXPECT_EQ(window->CurrentPhoto(), 0);
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 0);
     EXPECT_EQ(Canvas()->GetImagePath(), Photo(0)->workingPath);
 }
 
@@ -282,7 +282,7 @@ TEST_F(MainWindow, APhotoThatFailsToLoadLeavesThePreviousOneShown)
     broken.close();
 
     QTest::mouseClick(window->Strip(), Qt::LeftButton, {}, QPoint(1 + 69 + 30, 20));
-    EXPECT_EQ(window->CurrentPhoto(), 0);
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 0);
     EXPECT_EQ(window->Strip()->Selection(), 0);
     EXPECT_EQ(Canvas()->GetImagePath(), Photo(0)->workingPath);
     EXPECT_EQ(Canvas()->GetAnnotations().Count(), 1);
@@ -385,7 +385,7 @@ TEST_F(MainWindow, CalibrationOfAnotherMonitorIsNamedNotHidden)
 TEST_F(MainWindow, ColourCancelPutsBackWhatTheDialogOpenedWith)
 {
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
-    window->SetColour(30, 0);
+    window->Editor().SetColour(30, 0);
     window->RunCommand(CmdColour);
     CEffectDlg *popup = window->ColourPopup();
     ASSERT_NE(popup, nullptr);
@@ -399,14 +399,14 @@ TEST_F(MainWindow, ColourCancelPutsBackWhatTheDialogOpenedWith)
     EXPECT_FALSE(popup->isVisible());
 
     // Opened on a saved photo, a cancelled change leaves the product unmodified.
-    window->SetColour(0, 0);
+    window->Editor().SetColour(0, 0);
     Save();
     window->RunCommand(CmdColour);
     emit popup->colourChanged(50, 0);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
     QTest::mouseClick(ButtonWithId(popup, 1010), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->IsModified());
+    EXPECT_FALSE(window->Editor().IsModified());
 
     // Another edit while the popup was open stays an edit after its Cancel.
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("b.jpg"))}), 1);
@@ -415,7 +415,7 @@ TEST_F(MainWindow, ColourCancelPutsBackWhatTheDialogOpenedWith)
     emit popup->colourChanged(50, 0);
     window->RunCommand(CmdDeletePhoto);
     QTest::mouseClick(ButtonWithId(popup, 1010), Qt::LeftButton);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
 }
 
 class SheetStub : public CVmSheetDlg
@@ -427,9 +427,9 @@ public:
 TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
 {
     int made = 0;
-    seams.createSheet = [&made](int, CMainDlg &window) {
+    seams.createSheet = [&made](CSheetHost::Kind, QWidget *window) {
         ++made;
-        return new SheetStub(&window);
+        return new SheetStub(window);
     };
     window = std::make_unique<CMainDlg>(session, seams);
     window->show();
@@ -437,15 +437,15 @@ TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
 
     window->RunCommand(CmdPrint);
     ASSERT_NE(window->Sheet(), nullptr);
-    EXPECT_EQ(window->CurrentSheetKind(), CMainDlg::SheetPrint);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::Print);
     EXPECT_FALSE(Canvas()->isVisible());
     EXPECT_EQ(window->Sheet()->geometry(), SheetArea(window->size()));
     // Keys and commands of the hidden work area wait for the sheet to close.
     QTest::keyClick(window.get(), Qt::Key_Delete);
     window->RunCommand(CmdDeletePhoto);
-    EXPECT_EQ(window->Product().Count(), 1);
+    EXPECT_EQ(window->Editor().Product().Count(), 1);
     window->RunCommand(CmdImageOrder); // another sheet replaces it
-    EXPECT_EQ(window->CurrentSheetKind(), CMainDlg::SheetImageOrder);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::ImageOrder);
     window->RunCommand(CmdImageOrder); // its own command closes it
     EXPECT_EQ(window->Sheet(), nullptr);
     EXPECT_TRUE(Canvas()->isVisible());
@@ -476,7 +476,7 @@ TEST_F(MainWindow, MeasuringSheetMeasuresTheCurrentPhotoAndShowsItAgain)
     EXPECT_NEAR(Photo(0)->ImagePixelPerMilli, 10.0, 1e-9); // 200 image pixels over 20 mm
     EXPECT_EQ(Photo(0)->LengthMm, 20.0);
     EXPECT_EQ(window->LengthHistory().Count(), 1);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
     EXPECT_TRUE(Canvas()->isVisible());
 
     // Opened again, the sheet shows that line; cancelling keeps the measurement.
@@ -490,7 +490,7 @@ TEST_F(MainWindow, MeasuringSheetMeasuresTheCurrentPhotoAndShowsItAgain)
     QTest::keyClick(sheet, Qt::Key_Escape);
     QTRY_COMPARE(window->Sheet(), nullptr);
     EXPECT_NEAR(Photo(0)->ImagePixelPerMilli, 10.0, 1e-9);
-    EXPECT_FALSE(window->IsModified());
+    EXPECT_FALSE(window->Editor().IsModified());
 }
 
 TEST_F(MainWindow, CalibrationSheetTakesTheCardAsItStands)
@@ -535,7 +535,7 @@ TEST_F(MainWindow, CommentPanelEditsTheNewCommentThroughTheWindow)
     panel->Editor()->setPlainText(QStringLiteral("scratch\nleft corner"));
     QTest::mouseClick(panel->ApplyButton(), Qt::LeftButton);
     QTRY_COMPARE(comment->Text(), QStringLiteral("scratch\r\nleft corner"));
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
 }
 
 TEST_F(MainWindow, DroppedImageFilesAreAdded)
@@ -549,8 +549,8 @@ TEST_F(MainWindow, DroppedImageFilesAreAdded)
     ASSERT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(600, 400), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window.get(), &drop);
-    QTRY_COMPARE(window->Product().Count(), 1); // added once the drop has returned
-    EXPECT_EQ(window->CurrentPhoto(), 0);
+    QTRY_COMPARE(window->Editor().Product().Count(), 1); // added once the drop has returned
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 0);
     delete mime;
 }
 
@@ -562,10 +562,10 @@ TEST_F(MainWindow, DroppedImageFilesAreAdded)
 // and working copies, so the text does not depend on which one is current.
 std::string ProductState(CMainDlg &window)
 {
-    QStringList parts {window.Product().header.title};
-    for (int i = 0; i < window.Product().Count(); ++i) {
-        const CImgFile *photo = window.Product().PhotoAt(i);
-        const bool current = i == window.CurrentPhoto();
+    QStringList parts {window.Editor().Product().header.title};
+    for (int i = 0; i < window.Editor().Product().Count(); ++i) {
+        const CImgFile *photo = window.Editor().Product().PhotoAt(i);
+        const bool current = i == window.Editor().CurrentPhoto();
         const QImage picture
             = current ? window.Canvas()->GetWorkingImage() : QImage(photo->workingPath);
         const QImage small = picture.scaled(32, 32).convertToFormat(QImage::Format_Grayscale8);
@@ -612,27 +612,27 @@ TEST_P(MainWindowUndo, UndoGoesBackAndRedoForward)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
                          MakePhoto(QStringLiteral("b.png")), MakePhoto(QStringLiteral("c.jpg"))}),
               3);
-    ASSERT_TRUE(window->SelectPhoto(1));
-    ASSERT_TRUE(window->ApplyMeasurement(QPointF(50, 50), QPointF(250, 50), 20.0, 1));
+    ASSERT_TRUE(window->Editor().SelectPhoto(1));
+    ASSERT_TRUE(window->Editor().ApplyMeasurement(QPointF(50, 50), QPointF(250, 50), 20.0, 1));
     ASSERT_TRUE(Canvas()->AddComment());
-    ASSERT_TRUE(window->SelectPhoto(0));
+    ASSERT_TRUE(window->Editor().SelectPhoto(0));
     Save();
     const std::string saved = ProductState(*window);
 
     GetParam().edit(*this);
     const std::string edited = ProductState(*window);
     ASSERT_NE(edited, saved);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
 
     ASSERT_TRUE(window->Undo());
     EXPECT_EQ(ProductState(*window), saved);
-    EXPECT_FALSE(window->IsModified()) << "back at the saved state";
+    EXPECT_FALSE(window->Editor().IsModified()) << "back at the saved state";
     ASSERT_TRUE(window->Redo());
     EXPECT_EQ(ProductState(*window), edited);
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_TRUE(window->Editor().IsModified());
     // Once more, from another photograph: the step brings its own photograph back.
-    if (window->Product().Count() > 2) {
-        ASSERT_TRUE(window->SelectPhoto(2));
+    if (window->Editor().Product().Count() > 2) {
+        ASSERT_TRUE(window->Editor().SelectPhoto(2));
     }
     ASSERT_TRUE(window->Undo());
     EXPECT_EQ(ProductState(*window), saved);
@@ -646,7 +646,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                       UndoCase {"Colour",
                                 [](MainWindowUndo &t) {
-                                    t.window->SetColour(60, 20);
+                                    t.window->Editor().SetColour(60, 20);
                                 }},
                       UndoCase {"Crop",
                                 [](MainWindowUndo &t) {
@@ -657,32 +657,32 @@ INSTANTIATE_TEST_SUITE_P(
                       UndoCase {"CropWrittenBack",
                                 [](MainWindowUndo &t) {
                                     t.Crop();
-                                    ASSERT_TRUE(t.window->SelectPhoto(2));
+                                    ASSERT_TRUE(t.window->Editor().SelectPhoto(2));
                                 }},
                       UndoCase {"CropOfAMeasuredPhotoWithAComment",
                                 [](MainWindowUndo &t) {
-                                    ASSERT_TRUE(t.window->SelectPhoto(1));
+                                    ASSERT_TRUE(t.window->Editor().SelectPhoto(1));
                                     t.Crop();
                                 }},
                       UndoCase {"Measurement",
                                 [](MainWindowUndo &t) {
-                                    ASSERT_TRUE(t.window->ApplyMeasurement(
+                                    ASSERT_TRUE(t.window->Editor().ApplyMeasurement(
                                         QPointF(0, 0), QPointF(400, 0), 2.0, 2));
                                 }},
                       UndoCase {"Order",
                                 [](MainWindowUndo &t) {
-                                    ASSERT_TRUE(t.window->ApplyOrder({2, 0, 1}));
+                                    ASSERT_TRUE(t.window->Editor().ApplyOrder({2, 0, 1}));
                                 }},
                       UndoCase {"Header",
                                 [](MainWindowUndo &t) {
-                                    CItemInfo header = t.window->Product().header;
+                                    CItemInfo header = t.window->Editor().Product().header;
                                     header.title = QStringLiteral("가방");
-                                    t.window->SetHeader(header);
+                                    t.window->Editor().SetHeader(header);
                                 }},
                       UndoCase {"DeleteMeasuredPhoto",
                                 [](MainWindowUndo &t) {
-                                    ASSERT_TRUE(t.window->SelectPhoto(1));
-                                    ASSERT_TRUE(t.window->DeletePhoto());
+                                    ASSERT_TRUE(t.window->Editor().SelectPhoto(1));
+                                    ASSERT_TRUE(t.window->Editor().DeletePhoto());
                                 }},
                       UndoCase {"AddPhotos",
                                 [](MainWindowUndo &t) {
@@ -696,13 +696,13 @@ TEST_F(MainWindow, UndoneDeletionIsTheSamePhotographAtItsPlace)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg")), MakePhoto(QStringLiteral("b.jpg")),
                          MakePhoto(QStringLiteral("c.jpg"))}),
               3);
-    ASSERT_TRUE(window->SelectPhoto(1));
+    ASSERT_TRUE(window->Editor().SelectPhoto(1));
     CImgFile *middle = Photo(1);
     const QByteArray copy = FileHash(middle->workingPath);
-    ASSERT_TRUE(window->DeletePhoto());
+    ASSERT_TRUE(window->Editor().DeletePhoto());
     ASSERT_TRUE(window->Undo());
     EXPECT_EQ(Photo(1), middle);
-    EXPECT_EQ(window->CurrentPhoto(), 1);
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 1);
     EXPECT_EQ(FileHash(middle->workingPath), copy);
     EXPECT_EQ(window->Strip()->ItemCount(), 3);
     EXPECT_EQ(window->Strip()->Selection(), 1);
@@ -723,9 +723,9 @@ TEST_F(MainWindow, ADeletionWhoseEditsCannotBeWrittenIsRefused)
     ASSERT_TRUE(
         QDir().mkpath(copy.absolutePath() + QStringLiteral("/.writing.") + copy.fileName()));
 
-    EXPECT_FALSE(window->DeletePhoto());
-    EXPECT_EQ(window->Product().Count(), 2);
-    EXPECT_EQ(window->CurrentPhoto(), 0);
+    EXPECT_FALSE(window->Editor().DeletePhoto());
+    EXPECT_EQ(window->Editor().Product().Count(), 2);
+    EXPECT_EQ(window->Editor().CurrentPhoto(), 0);
     EXPECT_EQ(Canvas()->GetImageSize(), cropped) << "the edit is still on screen";
     EXPECT_EQ(messages.size(), 1);
 }
@@ -759,7 +759,7 @@ TEST_F(MainWindow, AScannersResolutionIsOfferedAsTheScaleAndCanBeUndone)
     EXPECT_TRUE(window->Strip()->IsMarked(2));
     ASSERT_TRUE(window->Undo());
     EXPECT_FALSE(CProduct::IsMeasured(*Photo(2))) << "the scale is one step of its own";
-    EXPECT_EQ(window->Product().Count(), 3);
+    EXPECT_EQ(window->Editor().Product().Count(), 3);
 }
 
 TEST_F(MainWindow, ExportWritesTheChosenPhotographsAndSaysSo)
@@ -767,7 +767,7 @@ TEST_F(MainWindow, ExportWritesTheChosenPhotographsAndSaysSo)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"), QSize(800, 600)),
                          MakePhoto(QStringLiteral("b.jpg"))}),
               2);
-    ASSERT_TRUE(window->ApplyMeasurement(QPointF(0, 0), QPointF(400, 0), 40, 1));
+    ASSERT_TRUE(window->Editor().ApplyMeasurement(QPointF(0, 0), QPointF(400, 0), 40, 1));
     const QString out = dir.filePath(QStringLiteral("export"));
     ASSERT_TRUE(QDir().mkpath(out));
     ExportChoice choice;
@@ -791,12 +791,12 @@ TEST_F(MainWindow, UndoReachesOnlyTheOpenProduct)
 {
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     ASSERT_TRUE(Canvas()->AddComment());
-    EXPECT_TRUE(window->History().CanUndo());
+    EXPECT_TRUE(window->Editor().History().CanUndo());
     chosen.clear();
     window->RunCommand(CmdNew);
-    EXPECT_FALSE(window->History().CanUndo());
+    EXPECT_FALSE(window->Editor().History().CanUndo());
     EXPECT_FALSE(window->Undo());
-    EXPECT_FALSE(window->IsModified());
+    EXPECT_FALSE(window->Editor().IsModified());
 }
 
 TEST_F(MainWindow, TheKeysUndoAndRedo)
@@ -820,10 +820,10 @@ TEST_F(MainWindow, ADragIsOneStep)
     QCoreApplication::processEvents();
     auto *comment = static_cast<CDrComment *>(Canvas()->GetSelection());
     ASSERT_NE(comment, nullptr);
-    ASSERT_TRUE(window->SetCommentText(comment, QStringLiteral("hinge")));
+    ASSERT_TRUE(window->Editor().SetCommentText(comment, QStringLiteral("hinge")));
     const QPoint from = comment->GetScreenRect(Canvas()->GetView()).ToQRect().center();
     const double x = comment->X;
-    const int steps = window->History().Count();
+    const int steps = window->Editor().History().Count();
 
     QTest::mousePress(Canvas(), Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 5; ++i) {
@@ -836,7 +836,7 @@ TEST_F(MainWindow, ADragIsOneStep)
     ASSERT_EQ(Canvas()->GetAnnotations().Count(), 1);
     auto *moved = static_cast<CDrComment *>(Canvas()->GetAnnotations().GetAt(0));
     ASSERT_NE(moved->X, x);
-    EXPECT_EQ(window->History().Count(), steps + 1);
+    EXPECT_EQ(window->Editor().History().Count(), steps + 1);
 
     ASSERT_TRUE(window->Undo());
     ASSERT_EQ(Canvas()->GetAnnotations().Count(), 1);
@@ -853,14 +853,15 @@ TEST_F(MainWindow, KeptPicturesCountAgainstTheBudget)
     Canvas()->CropOk();
     QCoreApplication::processEvents();
     ASSERT_TRUE(Canvas()->AddComment());
-    const qint64 before = window->History().Bytes();
-    ASSERT_TRUE(window->SelectPhoto(1)); // the crop is written: the picture before it is kept
-    EXPECT_GE(window->History().Bytes() - before, fileBytes);
+    const qint64 before = window->Editor().History().Bytes();
+    ASSERT_TRUE(
+        window->Editor().SelectPhoto(1)); // the crop is written: the picture before it is kept
+    EXPECT_GE(window->Editor().History().Bytes() - before, fileBytes);
 
-    const int steps = window->History().Count();
-    window->History().SetBudget(fileBytes / 2);
-    EXPECT_LT(window->History().Count(), steps);
-    EXPECT_EQ(window->History().Count(), 1) << "the newest step stays whatever it costs";
+    const int steps = window->Editor().History().Count();
+    window->Editor().History().SetBudget(fileBytes / 2);
+    EXPECT_LT(window->Editor().History().Count(), steps);
+    EXPECT_EQ(window->Editor().History().Count(), 1) << "the newest step stays whatever it costs";
     EXPECT_TRUE(window->Undo());
     EXPECT_EQ(Canvas()->GetAnnotations().Count(), 0);
 }
@@ -873,7 +874,7 @@ TEST_F(MainWindow, AVersionThatCannotBeKeptEndsTheHistoryNotTheEditor)
     Canvas()->SetTool(CVmEditCtrl::ToolCrop);
     Canvas()->CropOk();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(window->SelectPhoto(1));
+    ASSERT_TRUE(window->Editor().SelectPhoto(1));
     Canvas()->SetTool(CVmEditCtrl::ToolCrop);
     Canvas()->CropOk();
     QCoreApplication::processEvents();
@@ -889,9 +890,9 @@ TEST_F(MainWindow, AVersionThatCannotBeKeptEndsTheHistoryNotTheEditor)
     window->Undo();
     window->Undo();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(window->History().CanUndo());
-    EXPECT_FALSE(window->History().CanRedo());
-    EXPECT_TRUE(window->IsModified());
+    EXPECT_FALSE(window->Editor().History().CanUndo());
+    EXPECT_FALSE(window->Editor().History().CanRedo());
+    EXPECT_TRUE(window->Editor().IsModified());
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(QImage(Photo(i)->workingPath).isNull()) << i;
 }
@@ -901,11 +902,11 @@ TEST_F(MainWindow, AForgottenDeletionRemovesOnlyTheFileItHeld)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg")), MakePhoto(QStringLiteral("b.jpg"))}),
               2);
     const QString copy = Photo(0)->workingPath;
-    ASSERT_TRUE(window->DeletePhoto());
+    ASSERT_TRUE(window->Editor().DeletePhoto());
     // Another product's photograph now lies under that name (an opened package reuses names).
     ASSERT_TRUE(QFile::remove(copy));
     ASSERT_TRUE(QImage(QSize(50, 40), QImage::Format_RGB32).save(copy));
-    window->History().Clear();
+    window->Editor().History().Clear();
     EXPECT_TRUE(QFile::exists(copy));
 }
 

@@ -64,7 +64,7 @@ TEST(MainScreenshot, WindowWithPhotosAndAnnotations)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.RunCommand(MainLayout::CmdAddPhotos);
-    ASSERT_EQ(window.Product().Count(), 3);
+    ASSERT_EQ(window.Editor().Product().Count(), 3);
 
     CVmEditCtrl *canvas = window.Canvas();
     const QPoint from = canvas->GetView().ToScreen(QPointF(420, 980)).toPoint();

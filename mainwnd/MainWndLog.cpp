@@ -1,0 +1,3 @@
+#include "MainWndLog.h"
+
+Q_LOGGING_CATEGORY(lcMainWnd, "vm.mainwnd", QtWarningMsg)

@@ -1,0 +1,108 @@
+#include "CanvasSurface.h"
+
+#include "ImgFile.h"
+#include "VmEditCtrl.h"
+
+CCanvasSurface::CCanvasSurface(CVmEditCtrl &canvas)
+    : m_canvas(canvas)
+{ }
+
+bool CCanvasSurface::Show(const CImgFile &photo)
+{
+    const bool realSize = m_canvas.GetViewMode() == CVmEditCtrl::ViewRealSize;
+    if (!m_canvas.LoadImage(photo.workingPath))
+        return false;
+    m_canvas.SetAnnotations(photo.annotations);
+    if (!(realSize
+          && m_canvas.ShowRealSize(photo.ImagePixelPerMilli, m_canvas.GetRealSizeMultiple())))
+        m_canvas.ShowFit();
+    return true;
+}
+
+void CCanvasSurface::Clear()
+{
+    m_canvas.Clear();
+}
+
+QString CCanvasSurface::ShownPath() const
+{
+    return m_canvas.HasImage() ? m_canvas.GetImagePath() : QString();
+}
+
+void CCanvasSurface::EndEdit()
+{
+    m_canvas.EndEdit();
+}
+
+bool CCanvasSurface::IsModified() const
+{
+    return m_canvas.IsModified();
+}
+
+bool CCanvasSurface::PixelsModified() const
+{
+    return m_canvas.PixelsModified();
+}
+
+void CCanvasSurface::MarkWritten()
+{
+    m_canvas.ClearModified();
+}
+
+bool CCanvasSurface::SavePixels(const QString &path) const
+{
+    return m_canvas.SaveWorkingImage(path);
+}
+
+QImage CCanvasSurface::Pixels() const
+{
+    return m_canvas.GetWorkingImage();
+}
+
+QSize CCanvasSurface::PixelSize() const
+{
+    return m_canvas.GetImageSize();
+}
+
+const CDrMgr &CCanvasSurface::Annotations() const
+{
+    return m_canvas.GetAnnotations();
+}
+
+void CCanvasSurface::SetAnnotations(const CDrMgr &annotations)
+{
+    m_canvas.SetAnnotations(annotations);
+}
+
+bool CCanvasSurface::SetCommentText(CDrComment *comment, const QString &text)
+{
+    return m_canvas.SetCommentText(comment, text);
+}
+
+int CCanvasSurface::Brightness() const
+{
+    return m_canvas.GetBrightness();
+}
+
+int CCanvasSurface::Contrast() const
+{
+    return m_canvas.GetContrast();
+}
+
+void CCanvasSurface::SetColour(int brightness, int contrast)
+{
+    if (m_canvas.HasImage())
+        m_canvas.SetColour(brightness, contrast);
+}
+
+bool CCanvasSurface::RestorePixels(const QImage &base, int brightness, int contrast)
+{
+    return m_canvas.RestorePixels(base, brightness, contrast);
+}
+
+void CCanvasSurface::ScaleChanged(const CImgFile &photo)
+{
+    if (m_canvas.GetViewMode() == CVmEditCtrl::ViewRealSize
+        && !m_canvas.ShowRealSize(photo.ImagePixelPerMilli, m_canvas.GetRealSizeMultiple()))
+        m_canvas.ShowFit();
+}

@@ -1,0 +1,1133 @@
+#include "MainDlg.h"
+
+#include "CanvasSurface.h"
+#include "DrComment.h"
+#include "EffectDlg.h"
+#include "MainLayout.h"
+#include "MainWndLog.h"
+#include "PhotoImport.h"
+#include "PrimaryScreen.h"
+#include "ProductFlows.h"
+#include "PropCommentDlg.h"
+#include "ProperityDlg.h"
+#include "Skin.h"
+#include "SkinArt.h"
+#include "UbImgButton.h"
+#include "VmEditCtrl.h"
+#include "VmSheetDlg.h"
+#include "VmThumbnailCtrl.h"
+#include "WindowPrompts.h"
+#include "WorkerProgress.h"
+#include "ZoomSliderCtrl.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace MainLayout;
+
+const char *const CMainDlg::NewQuestion
+    = "데이터가 수정되었습니다.\n수정된 데이터를 버리시겠습니까?";
+const char *const CMainDlg::SetCardSizeMessage = "카드크기 설정하세요.";
+const char *const CMainDlg::EnterRealSizeMessage = "실측정보를 입력하세요.";
+const char *const CMainDlg::OtherMonitorMessage
+    = "카드크기는 다른 모니터에서 설정되었습니다. 이 모니터에서 실물 크기가 맞지 않으면 카드크기를 "
+      "다시 설정하세요.";
+const char *const CMainDlg::PhotoFilter
+    = "Image files(*.jpg,*.png,*.bmp) (*.jpg *.png *.bmp *.jpeg *.JPG *.PNG *.BMP *.JPEG)";
+
+namespace {
+
+const char *const kNotAddedMessage = "다음 파일은 사진으로 읽을 수 없어 추가하지 않았습니다:";
+const char *const kExportedText = "사진 %1장을 내보냈습니다.";
+const char *const kExportFailedMessage = "다음 사진은 내보내지 못했습니다:";
+const char *const kExportUnmeasuredMessage
+    = "다음 사진은 실측 정보가 없어 실제 크기 없이 내보냈습니다:";
+const char *const kExportingText = "사진을 내보내고 있습니다.";
+
+bool IsImageFileName(const QString &name)
+{
+    const QString suffix = QFileInfo(name).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg")
+        || suffix == QLatin1String("png") || suffix == QLatin1String("bmp");
+}
+
+} // namespace
+
+CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint)
+    , m_session(std::move(session))
+    , m_seams(std::move(seams))
+{
+    setObjectName(QStringLiteral("MainDlg"));
+    setWindowTitle(QStringLiteral("VmEditor"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    setMouseTracking(true); // the grip's cursor shows on hover
+    setMinimumSize(MinimumSize);
+    if (!CSkin::Picture(292).isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(CSkin::Picture(292))));
+
+    if (m_seams.loadCalibration)
+        m_calibration = m_seams.loadCalibration();
+
+    CreateButtons();
+
+    m_zoomSlider = new CZoomSliderCtrl(this);
+    m_zoomSlider->SetControlId(ZoomSliderId);
+    m_zoomSlider->setGeometry(ZoomSliderRect);
+    m_zoomSlider->SetTrackBitmaps(261, 262, 263);
+    m_zoomSlider->SetThumbBitmap(264);
+    m_zoomSlider->SetRange(-99, 99);
+    m_zoomSlider->SetPos(0);
+    connect(
+        m_zoomSlider, &CUbSliderCtrl::Notification, this,
+        [this] {
+            if (m_canvas->HasImage())
+                m_canvas->SetZoom(m_zoomSlider->GetZoom());
+            update(PercentRect);
+        },
+        Qt::QueuedConnection);
+
+    CreateCanvas();
+
+    m_prompts = std::make_unique<CWindowPrompts>(this, m_seams.showMessage, m_seams.askYesNo);
+    m_surface = std::make_unique<CCanvasSurface>(*m_canvas);
+    m_editor = std::make_unique<CProductEditor>(m_session.tempFolder, m_session.downFolder,
+                                                *m_surface, *m_prompts);
+
+    CSheetHost::Context sheets;
+    sheets.window = this;
+    sheets.editor = m_editor.get();
+    sheets.lengthHistory = &m_lengthHistory;
+    sheets.seams = &m_seams;
+    sheets.calibration = [this] {
+        return m_calibration;
+    };
+    sheets.setCalibration = [this](const ScreenCalibration &made) {
+        SetCalibration(made);
+    };
+    sheets.editDetails = [this] {
+        EditDetails();
+    };
+    m_sheets = std::make_unique<CSheetHost>(std::move(sheets));
+    connect(m_sheets.get(), &CSheetHost::coveringChanged, this,
+            [this](bool covered) { SetWorkControlsVisible(!covered); });
+
+    m_strip = new CVmThumbnailCtrl(this);
+    m_strip->move(StripPosition);
+    m_strip->resize(m_strip->sizeHint());
+    m_strip->SetBadge(CSkin::Png(243));
+    m_strip->SetSelectionHandler(
+        [this](int index) { return !m_importing && m_editor->SelectPhoto(index); });
+    connect(m_strip, &CVmThumbnailCtrl::scrollStateChanged, this, &CMainDlg::UpdateArrows);
+
+    FollowDocument();
+
+    // What has succeeded is said in a line over the work area that goes by itself.
+    m_statusLine = new QLabel(this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background: rgba(32, 34, 40, 200); border-radius: 4px;"
+        " padding: 6px 12px; }"));
+    m_statusLine->hide();
+    m_statusTimer.setSingleShot(true);
+    m_statusTimer.setInterval(StatusLineMs);
+    connect(&m_statusTimer, &QTimer::timeout, m_statusLine, &QWidget::hide);
+
+    CreateShortcuts();
+    resize(OpeningSize);
+    LayoutChildren();
+    m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+    UpdateArrows();
+    UpdateViewButtons();
+}
+
+CMainDlg::~CMainDlg()
+{
+    // The panels watch the canvas; they go before it does.
+    delete m_commentPanel;
+    delete m_properties;
+    delete m_colourPopup;
+}
+
+void CMainDlg::CreateCanvas()
+{
+    m_canvas = new CVmEditCtrl(this);
+    m_canvas->SetPanCursor(CSkin::Cursor(249));
+    m_canvas->SetSelectCursor(CSkin::Cursor(251));
+    if (IsCalibrated(m_calibration))
+        m_canvas->SetScreenCalibration(m_calibration.PixelPerMilliX, m_calibration.PixelPerMilliY);
+    m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_canvas, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ShowCanvasMenu(m_canvas->mapToGlobal(at)); });
+    // Selection and crop are handled after the canvas's own event is done, as posted messages;
+    // edits reach the document at once so the modified flag is never behind the product.
+    connect(
+        m_canvas, &CVmEditCtrl::selectionChanged, this,
+        [this] {
+            // The object the signal named may be gone; the canvas knows what is selected now.
+            emit selectionShown(m_canvas->GetSelection());
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_canvas, &CVmEditCtrl::cropFinished, this,
+        [this](bool applied) { OnCropFinished(applied); }, Qt::QueuedConnection);
+    // The crop's rectangle comes just before its edit: the undo step needs both at once.
+    connect(m_canvas, &CVmEditCtrl::cropFinished, this, [this](bool applied, QRect cropRect) {
+        if (applied)
+            m_editor->NoteCrop(cropRect);
+    });
+    connect(m_canvas, &CVmEditCtrl::viewChanged, this, &CMainDlg::OnViewChanged);
+    connect(m_canvas, &CVmEditCtrl::contentEdited, this,
+            [this](CanvasEdit kind) { m_editor->RecordEdit(kind); });
+    connect(m_canvas, &CVmEditCtrl::CommentActivated, this, &CMainDlg::EditComment,
+            Qt::QueuedConnection);
+}
+
+void CMainDlg::FollowDocument()
+{
+    CProductEditor *editor = m_editor.get();
+    connect(editor, &CProductEditor::photoInserted, this, [this](int index) {
+        const CImgFile *photo = m_editor->Product().PhotoAt(index);
+        m_strip->InsertItem(index, photo->thumbnail);
+        m_strip->SetMarked(index, CProduct::IsMeasured(*photo));
+        UpdateArrows();
+        update();
+    });
+    connect(editor, &CProductEditor::photoRemoved, this, [this](int index) {
+        m_strip->RemoveItem(index);
+        UpdateArrows();
+        update();
+    });
+    connect(editor, &CProductEditor::photosReordered, this, [this](const std::vector<int> &order) {
+        m_strip->Reorder(order);
+        m_strip->SetSelection(-1);
+    });
+    connect(editor, &CProductEditor::photosReplaced, this, &CMainDlg::RebuildStrip);
+    connect(editor, &CProductEditor::photoMarkChanged, this, [this](int index, bool measured) {
+        m_strip->SetMarked(index, measured);
+        m_strip->update();
+    });
+    connect(editor, &CProductEditor::photoPixelsChanged, this,
+            [this](int index) { m_strip->ReplaceImage(index, m_canvas->GetWorkingImage()); });
+    connect(editor, &CProductEditor::currentPhotoChanged, this, &CMainDlg::OnCurrentPhotoChanged);
+    connect(editor, &CProductEditor::photoStateRestored, this,
+            [this](int brightness, int contrast) {
+                if (m_colourPopup)
+                    m_colourPopup->SetValues(brightness, contrast);
+                if (m_properties)
+                    m_properties->SetColourValues(brightness, contrast);
+                emit selectionShown(nullptr);
+            });
+    connect(editor, &CProductEditor::headerChanged, this, [this] { update(); });
+}
+
+void CMainDlg::OnCurrentPhotoChanged(int index)
+{
+    // The canvas starts every photo unadjusted.
+    if (m_colourPopup)
+        m_colourPopup->ResetSliders();
+    m_strip->SetSelection(index);
+    if (index >= 0) {
+        emit selectionShown(nullptr);
+        if (!m_zoomSlider->IsDragging())
+            m_zoomSlider->SetZoom(m_canvas->GetZoom());
+    }
+    UpdateArrows();
+    UpdateViewButtons();
+    update();
+}
+
+void CMainDlg::RebuildStrip()
+{
+    m_strip->RemoveAll();
+    const CProduct &product = m_editor->Product();
+    for (int i = 0; i < product.Count(); ++i) {
+        const CImgFile *photo = product.PhotoAt(i);
+        m_strip->InsertItem(i, photo->thumbnail);
+        m_strip->SetMarked(i, CProduct::IsMeasured(*photo));
+    }
+    UpdateArrows();
+    update();
+}
+
+void CMainDlg::CreateButtons()
+{
+    const auto add = [this](int id, int bitmap, int x, int y) {
+        auto *button = new CUbImgButton(this);
+        button->SetControlId(id);
+        button->SetBitmap(bitmap, x, y);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QAbstractButton::clicked, this, [this, id] { RunCommand(id); });
+        m_buttons.insert(id, button);
+        return button;
+    };
+    for (const FixedButton &b : FixedButtons)
+        add(b.id, b.bitmap, b.x, b.y)->setVisible(!b.hidden);
+    for (const TopRowButton &b : WindowButtons)
+        add(b.id, b.bitmap, 0, TopRowY);
+    for (const TopRowButton &b : TextButtons)
+        add(b.id, b.bitmap, 0, TopRowY);
+    m_buttons.value(CmdNew)->setToolTip(QString::fromUtf8("새로운 파일을 생성합니다."));
+}
+void CMainDlg::CreateShortcuts()
+{
+    const auto bind = [this](const QKeySequence &keys, int command) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
+    };
+    bind(QKeySequence::New, CmdNew);
+    bind(QKeySequence::Open, CmdOpen);
+    bind(QKeySequence::Save, CmdSave);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_0), CmdFitButton);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_1), CmdRealSize);
+    // Multiples of real size, and one image pixel on one screen pixel: each zoom that could
+    // be called "100 %" has a key of its own.
+    const auto bindView = [this](const QKeySequence &keys, const std::function<void()> &show) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, show] {
+            if (!Sheet() && !m_importing)
+                show();
+            UpdateViewButtons();
+            update();
+        });
+    };
+    bindView(QKeySequence(Qt::CTRL | Qt::Key_2), [this] { ShowRealSize(2.0); });
+    bindView(QKeySequence(Qt::CTRL | Qt::Key_5), [this] { ShowRealSize(0.5); });
+    bindView(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1), [this] {
+        if (m_canvas->HasImage())
+            m_canvas->ShowActualPixels();
+    });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Plus), CmdZoomIn);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Equal), CmdZoomIn);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), CmdZoomOut);
+    const auto bindEdit = [this](const QKeySequence &keys, bool (CMainDlg::*edit)()) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, [this, edit] { (this->*edit)(); });
+    };
+    bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Z), &CMainDlg::Undo);
+    bindEdit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CMainDlg::Redo);
+    bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Y), &CMainDlg::Redo);
+    auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(exportKey, &QShortcut::activated, this, [this] { ExportPhotos(); });
+}
+
+// ---- layout and painting ----
+
+void CMainDlg::LayoutChildren()
+{
+    const QSize client = size();
+    QList<QSize> sizes;
+    QList<int> ids;
+    for (const TopRowButton &b : WindowButtons)
+        ids.append(b.id);
+    for (const TopRowButton &b : TextButtons)
+        ids.append(b.id);
+    for (int id : ids)
+        sizes.append(m_buttons.value(id)->size());
+    const QList<QRect> places = TopRowPlaces(client.width(), sizes);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        m_buttons.value(ids.at(i))->setGeometry(places.at(i));
+    m_canvas->setGeometry(WorkArea(client));
+    if (m_statusLine) {
+        const QRect area = WorkArea(client);
+        m_statusLine->move(area.left() + 12, area.bottom() - m_statusLine->height() - 12);
+    }
+    m_sheets->Place(SheetArea(client));
+    if (!m_zoomSlider->IsDragging() && m_canvas->HasImage())
+        m_zoomSlider->SetZoom(m_canvas->GetZoom());
+    update();
+}
+
+void CMainDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    LayoutChildren();
+}
+
+void CMainDlg::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // On another monitor the device pixel ratio may differ: real size is laid out anew.
+    if (QWindow *window = windowHandle(); window && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(window, &QWindow::screenChanged, this, [this] {
+            m_canvas->SetScreenCalibration(m_calibration.PixelPerMilliX,
+                                           m_calibration.PixelPerMilliY);
+        });
+    }
+    // The window stays within the screen's available area (a small screen or a scaled desktop
+    // may have less than the opening size).
+    if (const QScreen *screen = this->screen()) {
+        const QRect available = screen->availableGeometry();
+        QRect frame = geometry();
+        frame.setSize(frame.size().boundedTo(available.size()).expandedTo(minimumSize()));
+        if (!available.contains(frame)) {
+            frame.moveCenter(available.center());
+            frame.moveTop(std::max(frame.top(), available.top()));
+            frame.moveLeft(std::max(frame.left(), available.left()));
+        }
+        if (frame != geometry())
+            setGeometry(frame);
+    }
+}
+
+void CMainDlg::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(244, 244, 246));
+    CSkinArt::DrawFrame(painter, rect(), CSkin::MainFramePieces());
+    if (!Sheet()) {
+        QFont counterFont(QString::fromUtf8("굴림"));
+        counterFont.setPointSize(10);
+        counterFont.setWeight(QFont::Normal);
+        painter.setFont(counterFont);
+        painter.setPen(Qt::black);
+        painter.drawText(CounterRect, Qt::AlignCenter, CounterText());
+        painter.setPen(QColor(0x76, 0x78, 0x84));
+        painter.drawText(PercentRect, Qt::AlignRight | Qt::AlignVCenter, PercentText());
+    }
+}
+
+QString CMainDlg::CounterText() const
+{
+    return MainLayout::CounterText(m_editor->CurrentPhoto(), m_editor->Product().Count());
+}
+
+QString CMainDlg::PercentText() const
+{
+    // Real size and actual pixels are named, never a percentage that could mean either.
+    if (m_canvas->HasImage() && m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize)
+        return MainLayout::RealSizeText(m_canvas->GetRealSizeMultiple());
+    if (m_canvas->IsActualPixels())
+        return QStringLiteral("1:1");
+    // The canvas's own zoom: it goes far beyond the slider's range.
+    return MainLayout::PercentText(m_canvas->HasImage() ? m_canvas->GetZoom() : 1.0);
+}
+
+void CMainDlg::SetWorkControlsVisible(bool visible)
+{
+    m_canvas->setVisible(visible);
+    m_strip->setVisible(visible);
+    m_zoomSlider->setVisible(visible);
+    for (const FixedButton &b : FixedButtons) {
+        if (!b.hidden)
+            m_buttons.value(b.id)->setVisible(visible);
+    }
+    update();
+}
+
+void CMainDlg::UpdateArrows()
+{
+    m_buttons.value(CmdStripBack)->setEnabled(m_strip->CanScrollBack());
+    m_buttons.value(CmdStripForward)->setEnabled(m_strip->CanScrollForward());
+}
+
+void CMainDlg::UpdateViewButtons()
+{
+    m_buttons.value(CmdRealSize)->SetLatched(m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize);
+    m_buttons.value(CmdFitButton)->SetLatched(m_canvas->GetViewMode() == CVmEditCtrl::ViewFit);
+    m_buttons.value(CmdCrop)->SetLatched(m_canvas->GetTool() == CVmEditCtrl::ToolCrop);
+}
+
+// ---- commands ----
+
+void CMainDlg::RunCommand(int id)
+{
+    if (m_importing)
+        return;
+    // Under a sheet the work area is hidden: its commands wait until the sheet closes.
+    static const int workAreaCommands[]
+        = {CmdZoomOut,      CmdZoomIn,     CmdFit,       CmdFitButton,   CmdRealSize,
+           CmdCrop,         CmdColour,     CmdAddPhotos, CmdDeletePhoto, CmdStripBack,
+           CmdStripForward, CmdSelectTool, CmdPanTool,   CmdText};
+    if (Sheet()
+        && std::find(std::begin(workAreaCommands), std::end(workAreaCommands), id)
+            != std::end(workAreaCommands))
+        return;
+    // The product-wide commands end any sheet first, as if it was cancelled.
+    if (Sheet()
+        && (id == CmdNew || id == CmdOpen || id == CmdSave || id == CmdDetails || id == CmdLogout))
+        CloseSheet();
+    const bool hasPhoto = m_canvas->HasImage();
+    CProduct &product = m_editor->Product();
+    switch (id) {
+    case CmdMinimise:
+        showMinimized();
+        break;
+    case CmdMaximise:
+        isMaximized() ? showNormal() : showMaximized();
+        break;
+    case CmdClose:
+        close();
+        break;
+    case CmdNew:
+        // A new product is its photographs: they are asked for at once.
+        if (NewProduct())
+            AddPhotos();
+        break;
+    case CmdOpen:
+        OpenProduct();
+        break;
+    case CmdSave:
+        SaveProduct();
+        break;
+    case CmdZoomOut:
+        m_canvas->ZoomOut();
+        break;
+    case CmdZoomIn:
+        m_canvas->ZoomIn();
+        break;
+    case CmdFit:
+    case CmdFitButton:
+        m_canvas->ShowFit();
+        break;
+    case CmdRealSize:
+        ShowRealSize();
+        break;
+    case CmdCrop:
+        ToggleCrop();
+        break;
+    case CmdDetails:
+        EditDetails();
+        break;
+    case CmdColour:
+        ToggleColourPopup();
+        break;
+    case CmdMeasure:
+        if (m_editor->CurrentPhoto() >= 0
+            && m_editor->WriteBack(CProductEditor::WriteBackMode::ForMeasure))
+            ToggleSheet(CSheetHost::Kind::Measure);
+        break;
+    case CmdAddPhotos:
+        AddPhotos();
+        break;
+    case CmdDeletePhoto:
+        m_editor->DeletePhoto();
+        break;
+    case CmdStripBack:
+    case CmdStripForward:
+        m_strip->Scroll(id == CmdStripForward);
+        UpdateArrows();
+        break;
+    case CmdImageOrder:
+        if (product.Count() > 0)
+            ToggleSheet(CSheetHost::Kind::ImageOrder);
+        break;
+    case CmdSelectTool:
+        if (hasPhoto)
+            m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+        break;
+    case CmdPanTool:
+        if (hasPhoto)
+            m_canvas->SetTool(CVmEditCtrl::ToolPan);
+        break;
+    case CmdText:
+        NewComment();
+        break;
+    case CmdCalibrationSheet:
+        ToggleSheet(CSheetHost::Kind::Calibration);
+        break;
+    case CmdPreview:
+        if (m_editor->HasProduct())
+            Flows().Preview(product, [this] { return SaveProduct(); });
+        break;
+    case CmdShare:
+        if (!product.header.itemId.isEmpty() && !product.publication.key1.isEmpty()
+            && m_seams.share)
+            m_seams.share(this, product);
+        break;
+    case CmdLogout:
+        Logout();
+        break;
+    case CmdSettings: {
+        ScreenCalibration calibration = m_calibration;
+        if (CSheetHost::RunCalibration(this, m_seams, calibration))
+            SetCalibration(calibration);
+        break;
+    }
+    case CmdPrint:
+        if (product.Count() > 0)
+            ToggleSheet(CSheetHost::Kind::Print);
+        break;
+    default:
+        qCDebug(lcMainWnd) << "unknown command" << id;
+        break;
+    }
+    UpdateViewButtons();
+    update();
+}
+
+void CMainDlg::OpenProduct()
+{
+    // Opening replaces the product: unsaved changes are asked about first.
+    if (ConfirmDiscard() && Flows().Open(m_editor->Product()))
+        m_editor->ProductReplaced();
+}
+
+bool CMainDlg::SaveProduct()
+{
+    if (!m_editor->HasProduct())
+        return false;
+    if (m_editor->CurrentPhoto() >= 0
+        && !m_editor->WriteBack(CProductEditor::WriteBackMode::ForSave))
+        return false;
+    CProduct &product = m_editor->Product();
+    const bool saved = m_seams.saveProduct ? m_seams.saveProduct(this, product)
+                                           : Flows().Save(product, m_calibration);
+    // The flows say how a save through them went; another save is simply done.
+    if (saved && m_seams.saveProduct)
+        ShowStatus(QString::fromUtf8(CProductFlows::SavedText));
+    if (saved)
+        m_editor->MarkSaved();
+    return saved;
+}
+
+CProductFlows CMainDlg::Flows()
+{
+    CProductFlows::Ui ui;
+    ui.message = [this](const QString &text) {
+        m_prompts->Tell(text);
+    };
+    ui.ask = [this](const QString &question) {
+        return m_prompts->Ask(question);
+    };
+    ui.status = [this](const QString &text) {
+        ShowStatus(text);
+    };
+    return CProductFlows(this, m_session, m_seams, std::move(ui));
+}
+
+void CMainDlg::ShowRealSize(double multiple)
+{
+    if (!IsCalibrated(m_calibration)) {
+        m_prompts->Tell(QString::fromUtf8(SetCardSizeMessage));
+        return;
+    }
+    const int index = m_editor->CurrentPhoto();
+    if (index < 0 || !m_canvas->HasImage())
+        return;
+    const double scale = m_editor->Product().PhotoAt(index)->ImagePixelPerMilli;
+    // A scale read from a damaged file may be anything; only a usable one shows real size.
+    if (!(scale > 0.0) || !std::isfinite(scale)) {
+        m_prompts->Tell(QString::fromUtf8(EnterRealSizeMessage));
+        return;
+    }
+    // Another monitor has another density: say so, but show what the calibration gives.
+    if (!CalibrationFitsScreen())
+        m_prompts->Tell(QString::fromUtf8(OtherMonitorMessage));
+    m_canvas->ShowRealSize(scale, multiple);
+}
+
+bool CMainDlg::CalibrationFitsScreen() const
+{
+    const QScreen *screen = this->screen();
+    return !screen || BelongsToScreen(m_calibration, screen->name(), ScreenDevicePixels(screen));
+}
+
+void CMainDlg::ToggleCrop()
+{
+    if (!m_canvas->HasImage())
+        return;
+    if (m_canvas->GetTool() == CVmEditCtrl::ToolCrop)
+        m_canvas->CropCancel();
+    else
+        m_canvas->SetTool(CVmEditCtrl::ToolCrop);
+}
+
+void CMainDlg::NewComment()
+{
+    if (!m_canvas->HasImage())
+        return;
+    m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+    const CDrObject *selected = m_canvas->GetSelection();
+    // A fresh empty comment is already waiting for its text.
+    if (selected && selected->GetType() == 3
+        && static_cast<const CDrComment *>(selected)->Text().isEmpty())
+        return;
+    if (m_canvas->AddComment())
+        EditComment(static_cast<CDrComment *>(m_canvas->GetSelection()));
+}
+
+void CMainDlg::EditComment(CDrComment *comment)
+{
+    // Queued from a double click: the comment must still be the selected one.
+    if (!comment || comment != m_canvas->GetSelection())
+        return;
+    QString text = comment->Text();
+    if (!m_seams.editCommentText) {
+        ShowCommentPanel(comment);
+        return;
+    }
+    if (m_seams.editCommentText(this, text))
+        m_editor->SetCommentText(comment, text);
+}
+
+void CMainDlg::ShowCommentPanel(CDrComment *comment)
+{
+    if (!m_commentPanel) {
+        m_commentPanel = new CPropCommentDlg(this);
+        m_commentPanel->SetCanvas(m_canvas);
+        // The panel checks the comment is still on the canvas before it says anything.
+        connect(
+            m_commentPanel, &CPropCommentDlg::textApplied, this,
+            [this](CDrComment *target, const QString &text) {
+                m_editor->SetCommentText(target, text);
+            },
+            Qt::QueuedConnection);
+        connect(
+            m_commentPanel, &CPropCommentDlg::deleteRequested, this,
+            [this](CDrComment *target) {
+                if (target && target == m_canvas->GetSelection())
+                    m_canvas->DeleteSelection();
+            },
+            Qt::QueuedConnection);
+    }
+    const QRect balloon = comment->GetBalloonRect(m_canvas->GetView()).ToQRect();
+    m_commentPanel->Edit(comment, QRect(m_canvas->mapToGlobal(balloon.topLeft()), balloon.size()));
+}
+
+void CMainDlg::ShowProperties()
+{
+    if (!m_properties) {
+        m_properties = new CProperityDlg(this);
+        m_properties->SetCanvas(m_canvas);
+        // Restyling an annotation is an edit of the product like any other.
+        connect(m_properties, &CProperityDlg::styleApplied, m_editor.get(),
+                &CProductEditor::RecordStyleChange);
+        connect(m_properties, &CProperityDlg::colourPreview, this, &CMainDlg::PreviewColour);
+        connect(m_properties, &CProperityDlg::colourChanged, m_editor.get(),
+                &CProductEditor::SetColour);
+    }
+    m_properties->SetColourValues(m_canvas->GetBrightness(), m_canvas->GetContrast());
+    m_properties->ShowSelection(m_canvas->GetSelection());
+    m_properties->EnsureInitialised();
+    if (!m_properties->isVisible()) {
+        // Beside the work area's right edge, where it covers the least of the photograph.
+        const QRect area = m_canvas->geometry();
+        m_properties->move(
+            mapToGlobal(QPoint(area.right() - m_properties->width() - 10, area.top() + 10)));
+    }
+    m_properties->show();
+    m_properties->raise();
+}
+
+void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
+{
+    if (!m_canvas->HasImage() || m_canvas->GetTool() == CVmEditCtrl::ToolCrop)
+        return;
+    QMenu menu(this);
+    menu.addAction(QString::fromUtf8("선 그리기"), this, [this] {
+        m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+        m_canvas->ArmLine();
+    });
+    menu.addAction(QString::fromUtf8("텍스트 상자"), this, [this] {
+        m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+        m_canvas->AddTextBox(m_canvas->TextBoxProps);
+    });
+    menu.addAction(QString::fromUtf8("코멘트"), this, [this] { RunCommand(CmdText); });
+    menu.addAction(QString::fromUtf8("속성"), this, &CMainDlg::ShowProperties);
+    QMenu *view = menu.addMenu(QString::fromUtf8("보기"));
+    const auto addView
+        = [this, view](const char *text, QKeySequence keys, const std::function<void()> &show) {
+              QAction *action = view->addAction(QString::fromUtf8(text), this, [this, show] {
+                  show();
+                  UpdateViewButtons();
+                  update();
+              });
+              action->setShortcut(keys);
+          };
+    addView("실물 크기 ×½", QKeySequence(Qt::CTRL | Qt::Key_5), [this] { ShowRealSize(0.5); });
+    addView("실물 크기", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ShowRealSize(1.0); });
+    addView("실물 크기 ×2", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { ShowRealSize(2.0); });
+    addView("픽셀 1:1", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1),
+            [this] { m_canvas->ShowActualPixels(); });
+    addView("화면에 맞춤", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_canvas->ShowFit(); });
+    QAction *exportAction
+        = menu.addAction(QString::fromUtf8("내보내기..."), this, [this] { ExportPhotos(); });
+    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    QAction *remove
+        = menu.addAction(QString::fromUtf8("삭제"), this, [this] { m_canvas->DeleteSelection(); });
+    remove->setEnabled(m_canvas->GetSelection() != nullptr);
+    menu.addSeparator();
+    QAction *undo
+        = menu.addAction(QString::fromUtf8("실행 취소 %1").arg(m_editor->History().UndoText()),
+                         this, &CMainDlg::Undo);
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setEnabled(m_editor->History().CanUndo());
+    QAction *redo
+        = menu.addAction(QString::fromUtf8("다시 실행 %1").arg(m_editor->History().RedoText()),
+                         this, &CMainDlg::Redo);
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setEnabled(m_editor->History().CanRedo());
+    menu.exec(globalPos);
+}
+
+void CMainDlg::EditDetails()
+{
+    if (!m_editor->HasProduct() || !m_seams.editItemInfo)
+        return;
+    CItemInfo header(m_editor->Product().header);
+    if (m_seams.editItemInfo(this, header))
+        m_editor->SetHeader(header);
+}
+
+void CMainDlg::Logout()
+{
+    if (!ConfirmDiscard())
+        return;
+    if (m_seams.logout && m_seams.logout(this) && isVisible())
+        done(1);
+}
+
+bool CMainDlg::ConfirmDiscard()
+{
+    m_canvas->EndEdit(); // text typed into an open text box is a change too
+    return !m_editor->IsModified() || m_prompts->Ask(QString::fromUtf8(NewQuestion));
+}
+
+bool CMainDlg::NewProduct()
+{
+    if (!ConfirmDiscard())
+        return false;
+    CItemInfo header;
+    if (m_seams.editItemInfo && !m_seams.editItemInfo(this, header))
+        return false;
+    CloseSheet();
+    m_editor->StartProduct(header);
+    return true;
+}
+
+bool CMainDlg::Undo()
+{
+    // The colour popup's Cancel takes back its own steps: the history stays as it found it.
+    if (m_importing || Sheet() || (m_colourPopup && m_colourPopup->isVisible()))
+        return false;
+    const bool done = m_editor->Undo();
+    UpdateViewButtons();
+    update();
+    return done;
+}
+
+bool CMainDlg::Redo()
+{
+    if (m_importing || Sheet() || (m_colourPopup && m_colourPopup->isVisible()))
+        return false;
+    const bool done = m_editor->Redo();
+    UpdateViewButtons();
+    update();
+    return done;
+}
+
+void CMainDlg::AddPhotos()
+{
+    // A photograph always belongs to a product: start one, then ask for the files.
+    if (!m_editor->HasProduct() && !NewProduct())
+        return;
+    const QStringList files = m_seams.choosePhotoFiles
+        ? m_seams.choosePhotoFiles(this)
+        : QFileDialog::getOpenFileNames(this, QString(), QString(), QString::fromUtf8(PhotoFilter));
+    if (!files.isEmpty())
+        AddPhotoFiles(files);
+}
+
+int CMainDlg::AddPhotoFiles(const QStringList &paths)
+{
+    if (paths.isEmpty() || m_importing)
+        return 0;
+    if (!m_editor->HasProduct() && !NewProduct())
+        return 0;
+    CPhotoImport::Result imported = [&] {
+        m_importing = true;
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        auto result = CPhotoImport::Run(paths, m_session.tempFolder, this);
+        QGuiApplication::restoreOverrideCursor();
+        m_importing = false;
+        return result;
+    }();
+    QStringList failed = imported.failed;
+    const int added = m_editor->AddPhotos(std::move(imported.photos), &failed);
+    if (!failed.isEmpty()) {
+        QStringList names;
+        for (const QString &path : failed)
+            names.append(QDir::toNativeSeparators(path));
+        qCWarning(lcMainWnd) << "not added:" << names;
+        m_prompts->Tell(QString::fromUtf8(kNotAddedMessage) + QLatin1Char('\n')
+                        + names.join(QLatin1Char('\n')));
+    }
+    return added;
+}
+
+void CMainDlg::ExportPhotos()
+{
+    if (m_editor->Product().Count() == 0 || m_editor->CurrentPhoto() < 0)
+        return;
+    ExportChoice choice = m_exportChoice;
+    if (choice.options.folder.isEmpty())
+        choice.options.folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    CExportDlg dialog(choice, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_exportChoice = dialog.Choice();
+    ExportPhotos(m_exportChoice);
+}
+
+CPhotoExport::Result CMainDlg::ExportPhotos(const ExportChoice &choice)
+{
+    CPhotoExport::Result result;
+    // The pixels go out as they are on screen: the current photograph's edits first.
+    if (m_editor->CurrentPhoto() < 0
+        || !m_editor->WriteBack(CProductEditor::WriteBackMode::ForSwitch))
+        return result;
+    const CProduct &product = m_editor->Product();
+    std::vector<CPhotoExport::Source> sources;
+    for (int i = 0; i < product.Count(); ++i) {
+        if (!choice.allPhotos && i != product.currentPhoto)
+            continue;
+        const CImgFile *photo = product.PhotoAt(i);
+        const double scale = photo->ImagePixelPerMilli;
+        const bool measured = CProduct::IsMeasured(*photo) && std::isfinite(scale) && scale > 0;
+        sources.push_back({photo->workingPath, photo->fileName, i + 1,
+                           measured ? ImageDensity::Uniform(scale) : ImageDensity()});
+    }
+    const std::function<CPhotoExport::Result(const std::function<bool(int, int)> &)> work
+        = [&sources, &choice](const std::function<bool(int, int)> &report) {
+              return CPhotoExport::Run(sources, choice.options, report);
+          };
+    result
+        = CWorkerProgress::Run(this, QString::fromUtf8(kExportingText), int(sources.size()), work);
+    if (!result.written.isEmpty())
+        ShowStatus(QString::fromUtf8(kExportedText).arg(result.written.size()));
+    QStringList problems;
+    if (!result.failed.isEmpty())
+        problems << QString::fromUtf8(kExportFailedMessage) + QLatin1Char('\n')
+                + result.failed.join(QLatin1Char('\n'));
+    if (!result.unmeasured.isEmpty())
+        problems << QString::fromUtf8(kExportUnmeasuredMessage) + QLatin1Char('\n')
+                + result.unmeasured.join(QLatin1Char('\n'));
+    if (!problems.isEmpty())
+        m_prompts->Tell(problems.join(QStringLiteral("\n\n")));
+    return result;
+}
+
+void CMainDlg::PreviewColour(int brightness, int contrast)
+{
+    if (m_canvas->HasImage())
+        m_canvas->PreviewColour(brightness, contrast);
+}
+
+void CMainDlg::ToggleColourPopup()
+{
+    if (m_colourPopup && m_colourPopup->isVisible()) {
+        m_colourPopup->hide();
+        return;
+    }
+    if (!m_colourPopup) {
+        if (!m_canvas->HasImage())
+            return;
+        m_colourPopup = new CEffectDlg(this);
+        connect(m_colourPopup, &CEffectDlg::colourPreview, this, &CMainDlg::PreviewColour);
+        connect(m_colourPopup, &CEffectDlg::colourChanged, m_editor.get(),
+                &CProductEditor::SetColour);
+        connect(m_colourPopup, &CEffectDlg::applied, m_colourPopup, &QWidget::hide);
+        connect(m_colourPopup, &CEffectDlg::cancelled, m_editor.get(),
+                &CProductEditor::CancelColourSession);
+    }
+    m_editor->BeginColourSession();
+    m_colourPopup->SetValues(m_canvas->GetBrightness(), m_canvas->GetContrast());
+    m_colourPopup->RememberOpeningValues();
+    m_colourPopup->EnsureInitialised();
+    QRect frame = m_colourPopup->geometry();
+    frame.moveCenter(mapToGlobal(rect().center()));
+    m_colourPopup->move(frame.topLeft());
+    m_colourPopup->show();
+    m_colourPopup->raise();
+}
+
+// ---- the canvas's notifications ----
+
+void CMainDlg::OnCropFinished(bool applied)
+{
+    // The measuring line moved with the crop's edit; the strip shows the cropped picture.
+    const int index = m_editor->CurrentPhoto();
+    if (applied && index >= 0
+        && m_canvas->GetImagePath() == m_editor->Product().PhotoAt(index)->workingPath)
+        m_strip->ReplaceImage(index, m_canvas->GetWorkingImage());
+    if (m_canvas->HasImage())
+        m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+    UpdateViewButtons();
+}
+
+void CMainDlg::OnViewChanged()
+{
+    if (!m_zoomSlider->IsDragging())
+        m_zoomSlider->SetZoom(m_canvas->GetZoom());
+    UpdateViewButtons();
+    update(PercentRect);
+}
+
+// ---- sheets ----
+
+bool CMainDlg::ToggleSheet(CSheetHost::Kind kind)
+{
+    return m_sheets->Toggle(kind, SheetArea(size()));
+}
+
+void CMainDlg::CloseSheet()
+{
+    m_sheets->Close();
+}
+
+void CMainDlg::SetCalibration(const ScreenCalibration &calibration)
+{
+    m_calibration = calibration;
+    // A calibration is made on the monitor this window is on.
+    if (const QScreen *screen = this->screen(); screen && IsCalibrated(calibration)) {
+        m_calibration.ScreenName = screen->name();
+        m_calibration.ScreenPixels = ScreenDevicePixels(screen);
+    }
+    if (m_seams.saveCalibration)
+        m_seams.saveCalibration(m_calibration);
+    m_canvas->SetScreenCalibration(calibration.PixelPerMilliX, calibration.PixelPerMilliY);
+    if (!IsCalibrated(calibration) && m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize)
+        m_canvas->ShowFit();
+    UpdateViewButtons();
+}
+
+// ---- window ----
+
+void CMainDlg::ShowStatus(const QString &text)
+{
+    qCInfo(lcMainWnd) << text;
+    m_statusLine->setText(text);
+    m_statusLine->adjustSize();
+    LayoutChildren();
+    m_statusLine->show();
+    m_statusLine->raise();
+    m_statusTimer.start();
+}
+
+QString CMainDlg::StatusText() const
+{
+    return m_statusLine->isVisibleTo(this) ? m_statusLine->text() : QString();
+}
+
+void CMainDlg::closeEvent(QCloseEvent *event)
+{
+    // Closing is the one way out that would lose a modified product without a word.
+    if (m_importing || !ConfirmDiscard()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    done(1);
+}
+
+void CMainDlg::done(int result)
+{
+    if (!m_cleanedUp) {
+        m_cleanedUp = true;
+        CloseSheet();
+        if (m_colourPopup)
+            m_colourPopup->hide();
+        // Undo ends with the window: the versions it kept and every photograph go too.
+        m_editor->Close();
+    }
+    QDialog::done(result);
+}
+
+void CMainDlg::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept(); // swallowed: Escape never closes the editor
+        return;
+    }
+    if (Sheet() || m_importing) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const int current = m_editor->CurrentPhoto();
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        m_canvas->DeleteSelection();
+        event->accept();
+        return;
+    case Qt::Key_PageUp:
+        if (current > 0)
+            m_editor->SelectPhoto(current - 1);
+        event->accept();
+        return;
+    case Qt::Key_PageDown:
+        if (current + 1 < m_editor->Product().Count())
+            m_editor->SelectPhoto(current + 1);
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CMainDlg::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    if (GripRect(size()).contains(at) && !isMaximized())
+        m_mover.Press(event, CFramelessMover::Gesture::Resize);
+    else if (IsCaptionPoint(at))
+        m_mover.Press(event, CFramelessMover::Gesture::Move);
+}
+
+void CMainDlg::mouseMoveEvent(QMouseEvent *event)
+{
+    setCursor(GripRect(size()).contains(event->position().toPoint()) ? Qt::SizeFDiagCursor
+                                                                     : Qt::ArrowCursor);
+    m_mover.Move(event);
+}
+
+void CMainDlg::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_mover.Release(event);
+}
+
+QStringList CMainDlg::ImageFilesIn(const QList<QUrl> &urls)
+{
+    QStringList files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile() && IsImageFileName(url.toLocalFile()))
+            files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!Sheet() && !m_importing && event->mimeData()->hasUrls()
+        && !ImageFilesIn(event->mimeData()->urls()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void CMainDlg::dropEvent(QDropEvent *event)
+{
+    const QStringList files = ImageFilesIn(event->mimeData()->urls());
+    if (files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // Added after the drop returns, so the program the files came from is not kept waiting.
+    QMetaObject::invokeMethod(
+        this, [this, files] { AddPhotoFiles(files); }, Qt::QueuedConnection);
+}
