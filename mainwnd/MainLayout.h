@@ -43,6 +43,13 @@ enum Command {
     CmdLogout = 1027,
     CmdSettings = 1028,
     CmdPrint = 1118,
+    // Keys and menu entries without a button of their own.
+    CmdRealSizeHalf = 1200,
+    CmdRealSizeDouble = 1201,
+    CmdActualPixels = 1202,
+    CmdUndo = 1203,
+    CmdRedo = 1204,
+    CmdExport = 1205,
 };
 
 inline constexpr QSize OpeningSize {1280, 768};

@@ -3,6 +3,7 @@
 #include "CanvasSurface.h"
 #include "DrComment.h"
 #include "EffectDlg.h"
+#include "MainCommands.h"
 #include "MainLayout.h"
 #include "MainWndLog.h"
 #include "PhotoImport.h"
@@ -31,7 +32,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-#include <QShortcut>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
@@ -150,7 +150,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     m_statusTimer.setInterval(StatusLineMs);
     connect(&m_statusTimer, &QTimer::timeout, m_statusLine, &QWidget::hide);
 
-    CreateShortcuts();
+    CreateCommands();
     resize(OpeningSize);
     LayoutChildren();
     m_canvas->SetTool(CVmEditCtrl::ToolSelect);
@@ -286,46 +286,131 @@ void CMainDlg::CreateButtons()
         add(b.id, b.bitmap, 0, TopRowY);
     m_buttons.value(CmdNew)->setToolTip(QString::fromUtf8("새로운 파일을 생성합니다."));
 }
-void CMainDlg::CreateShortcuts()
+void CMainDlg::CreateCommands()
 {
-    const auto bind = [this](const QKeySequence &keys, int command) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, command] { RunCommand(command); });
+    CMainCommands::Window window;
+    window.widget = this;
+    window.busy = [this] {
+        return m_importing;
     };
-    bind(QKeySequence::New, CmdNew);
-    bind(QKeySequence::Open, CmdOpen);
-    bind(QKeySequence::Save, CmdSave);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_0), CmdFitButton);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_1), CmdRealSize);
-    // Multiples of real size, and one image pixel on one screen pixel: each zoom that could
-    // be called "100 %" has a key of its own.
-    const auto bindView = [this](const QKeySequence &keys, const std::function<void()> &show) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, show] {
-            if (!Sheet() && !m_importing)
-                show();
-            UpdateViewButtons();
-            update();
-        });
+    window.sheetOpen = [this] {
+        return Sheet() != nullptr;
     };
-    bindView(QKeySequence(Qt::CTRL | Qt::Key_2), [this] { ShowRealSize(2.0); });
-    bindView(QKeySequence(Qt::CTRL | Qt::Key_5), [this] { ShowRealSize(0.5); });
-    bindView(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1), [this] {
-        if (m_canvas->HasImage())
-            m_canvas->ShowActualPixels();
+    window.closeSheet = [this] {
+        CloseSheet();
+    };
+    window.ran = [this] {
+        UpdateViewButtons();
+        update();
+    };
+    m_commands = new CMainCommands(std::move(window), this);
+    using Scope = CMainCommands::Scope;
+    const auto add = [this](int id, Scope scope, std::function<void()> run,
+                            const QList<QKeySequence> &keys = {}) {
+        return m_commands->Add(id, scope, std::move(run), keys);
+    };
+    const auto key = [](QKeyCombination combination) {
+        return QKeySequence(combination);
+    };
+
+    add(CmdMinimise, Scope::Window, [this] { showMinimized(); });
+    add(CmdMaximise, Scope::Window, [this] { isMaximized() ? showNormal() : showMaximized(); });
+    add(CmdClose, Scope::Window, [this] { close(); });
+    add(CmdLogout, Scope::Product, [this] { Logout(); });
+    add(CmdSettings, Scope::Window, [this] {
+        ScreenCalibration calibration = m_calibration;
+        if (CSheetHost::RunCalibration(this, m_seams, calibration))
+            SetCalibration(calibration);
     });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Plus), CmdZoomIn);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Equal), CmdZoomIn);
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), CmdZoomOut);
-    const auto bindEdit = [this](const QKeySequence &keys, bool (CMainDlg::*edit)()) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, this, [this, edit] { (this->*edit)(); });
+
+    // The product.
+    add(CmdNew, Scope::Product,
+        [this] {
+            // A new product is its photographs: they are asked for at once.
+            if (NewProduct())
+                AddPhotos();
+        },
+        {QKeySequence::New});
+    add(CmdOpen, Scope::Product, [this] { OpenProduct(); }, {QKeySequence::Open});
+    add(CmdSave, Scope::Product, [this] { SaveProduct(); }, {QKeySequence::Save});
+    add(CmdDetails, Scope::Product, [this] { EditDetails(); });
+    add(CmdPreview, Scope::Window, [this] {
+        if (m_editor->HasProduct())
+            Flows().Preview(m_editor->Product(), [this] { return SaveProduct(); });
+    });
+    add(CmdShare, Scope::Window, [this] {
+        CProduct &product = m_editor->Product();
+        if (!product.header.itemId.isEmpty() && !product.publication.key1.isEmpty()
+            && m_seams.share)
+            m_seams.share(this, product);
+    });
+    add(CmdUndo, Scope::Window, [this] { Undo(); }, {key(Qt::CTRL | Qt::Key_Z)});
+    add(CmdRedo, Scope::Window, [this] { Redo(); },
+        {key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), key(Qt::CTRL | Qt::Key_Y)});
+    add(CmdExport, Scope::WorkArea, [this] { ExportPhotos(); }, {key(Qt::CTRL | Qt::Key_E)})
+        ->setText(QString::fromUtf8("내보내기..."));
+
+    // The photographs.
+    add(CmdAddPhotos, Scope::WorkArea, [this] { AddPhotos(); });
+    add(CmdDeletePhoto, Scope::WorkArea, [this] { m_editor->DeletePhoto(); });
+    const auto scroll = [this](bool forward) {
+        m_strip->Scroll(forward);
+        UpdateArrows();
     };
-    bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Z), &CMainDlg::Undo);
-    bindEdit(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &CMainDlg::Redo);
-    bindEdit(QKeySequence(Qt::CTRL | Qt::Key_Y), &CMainDlg::Redo);
-    auto *exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
-    connect(exportKey, &QShortcut::activated, this, [this] { ExportPhotos(); });
+    add(CmdStripBack, Scope::WorkArea, [scroll] { scroll(false); });
+    add(CmdStripForward, Scope::WorkArea, [scroll] { scroll(true); });
+
+    // The sheets toggle themselves.
+    add(CmdMeasure, Scope::Window, [this] {
+        if (m_editor->CurrentPhoto() >= 0
+            && m_editor->WriteBack(CProductEditor::WriteBackMode::ForMeasure))
+            ToggleSheet(CSheetHost::Kind::Measure);
+    });
+    add(CmdImageOrder, Scope::Window, [this] {
+        if (m_editor->Product().Count() > 0)
+            ToggleSheet(CSheetHost::Kind::ImageOrder);
+    });
+    add(CmdCalibrationSheet, Scope::Window, [this] { ToggleSheet(CSheetHost::Kind::Calibration); });
+    add(CmdPrint, Scope::Window, [this] {
+        if (m_editor->Product().Count() > 0)
+            ToggleSheet(CSheetHost::Kind::Print);
+    });
+
+    // The view. Each zoom that could be called "100 %" has a key of its own: real size and its
+    // multiples, and one image pixel on one screen pixel.
+    add(CmdZoomIn, Scope::WorkArea, [this] { m_canvas->ZoomIn(); },
+        {key(Qt::CTRL | Qt::Key_Plus), key(Qt::CTRL | Qt::Key_Equal)});
+    add(CmdZoomOut, Scope::WorkArea, [this] { m_canvas->ZoomOut(); },
+        {key(Qt::CTRL | Qt::Key_Minus)});
+    add(CmdFit, Scope::WorkArea, [this] { m_canvas->ShowFit(); });
+    add(CmdFitButton, Scope::WorkArea, [this] { m_canvas->ShowFit(); }, {key(Qt::CTRL | Qt::Key_0)})
+        ->setText(QString::fromUtf8("화면에 맞춤"));
+    add(CmdRealSize, Scope::WorkArea, [this] { ShowRealSize(1.0); }, {key(Qt::CTRL | Qt::Key_1)})
+        ->setText(QString::fromUtf8("실물 크기"));
+    add(CmdRealSizeHalf, Scope::WorkArea, [this] { ShowRealSize(0.5); },
+        {key(Qt::CTRL | Qt::Key_5)})
+        ->setText(QString::fromUtf8("실물 크기 ×½"));
+    add(CmdRealSizeDouble, Scope::WorkArea, [this] { ShowRealSize(2.0); },
+        {key(Qt::CTRL | Qt::Key_2)})
+        ->setText(QString::fromUtf8("실물 크기 ×2"));
+    add(CmdActualPixels, Scope::WorkArea,
+        [this] {
+            if (m_canvas->HasImage())
+                m_canvas->ShowActualPixels();
+        },
+        {key(Qt::CTRL | Qt::ALT | Qt::Key_1)})
+        ->setText(QString::fromUtf8("픽셀 1:1"));
+
+    // The canvas's tools.
+    add(CmdCrop, Scope::WorkArea, [this] { ToggleCrop(); });
+    add(CmdColour, Scope::WorkArea, [this] { ToggleColourPopup(); });
+    add(CmdText, Scope::WorkArea, [this] { NewComment(); });
+    const auto tool = [this](int value) {
+        if (m_canvas->HasImage())
+            m_canvas->SetTool(value);
+    };
+    add(CmdSelectTool, Scope::WorkArea, [tool] { tool(CVmEditCtrl::ToolSelect); });
+    add(CmdPanTool, Scope::WorkArea, [tool] { tool(CVmEditCtrl::ToolPan); });
 }
 
 // ---- layout and painting ----
@@ -450,128 +535,7 @@ void CMainDlg::UpdateViewButtons()
 
 void CMainDlg::RunCommand(int id)
 {
-    if (m_importing)
-        return;
-    // Under a sheet the work area is hidden: its commands wait until the sheet closes.
-    static const int workAreaCommands[]
-        = {CmdZoomOut,      CmdZoomIn,     CmdFit,       CmdFitButton,   CmdRealSize,
-           CmdCrop,         CmdColour,     CmdAddPhotos, CmdDeletePhoto, CmdStripBack,
-           CmdStripForward, CmdSelectTool, CmdPanTool,   CmdText};
-    if (Sheet()
-        && std::find(std::begin(workAreaCommands), std::end(workAreaCommands), id)
-            != std::end(workAreaCommands))
-        return;
-    // The product-wide commands end any sheet first, as if it was cancelled.
-    if (Sheet()
-        && (id == CmdNew || id == CmdOpen || id == CmdSave || id == CmdDetails || id == CmdLogout))
-        CloseSheet();
-    const bool hasPhoto = m_canvas->HasImage();
-    CProduct &product = m_editor->Product();
-    switch (id) {
-    case CmdMinimise:
-        showMinimized();
-        break;
-    case CmdMaximise:
-        isMaximized() ? showNormal() : showMaximized();
-        break;
-    case CmdClose:
-        close();
-        break;
-    case CmdNew:
-        // A new product is its photographs: they are asked for at once.
-        if (NewProduct())
-            AddPhotos();
-        break;
-    case CmdOpen:
-        OpenProduct();
-        break;
-    case CmdSave:
-        SaveProduct();
-        break;
-    case CmdZoomOut:
-        m_canvas->ZoomOut();
-        break;
-    case CmdZoomIn:
-        m_canvas->ZoomIn();
-        break;
-    case CmdFit:
-    case CmdFitButton:
-        m_canvas->ShowFit();
-        break;
-    case CmdRealSize:
-        ShowRealSize();
-        break;
-    case CmdCrop:
-        ToggleCrop();
-        break;
-    case CmdDetails:
-        EditDetails();
-        break;
-    case CmdColour:
-        ToggleColourPopup();
-        break;
-    case CmdMeasure:
-        if (m_editor->CurrentPhoto() >= 0
-            && m_editor->WriteBack(CProductEditor::WriteBackMode::ForMeasure))
-            ToggleSheet(CSheetHost::Kind::Measure);
-        break;
-    case CmdAddPhotos:
-        AddPhotos();
-        break;
-    case CmdDeletePhoto:
-        m_editor->DeletePhoto();
-        break;
-    case CmdStripBack:
-    case CmdStripForward:
-        m_strip->Scroll(id == CmdStripForward);
-        UpdateArrows();
-        break;
-    case CmdImageOrder:
-        if (product.Count() > 0)
-            ToggleSheet(CSheetHost::Kind::ImageOrder);
-        break;
-    case CmdSelectTool:
-        if (hasPhoto)
-            m_canvas->SetTool(CVmEditCtrl::ToolSelect);
-        break;
-    case CmdPanTool:
-        if (hasPhoto)
-            m_canvas->SetTool(CVmEditCtrl::ToolPan);
-        break;
-    case CmdText:
-        NewComment();
-        break;
-    case CmdCalibrationSheet:
-        ToggleSheet(CSheetHost::Kind::Calibration);
-        break;
-    case CmdPreview:
-        if (m_editor->HasProduct())
-            Flows().Preview(product, [this] { return SaveProduct(); });
-        break;
-    case CmdShare:
-        if (!product.header.itemId.isEmpty() && !product.publication.key1.isEmpty()
-            && m_seams.share)
-            m_seams.share(this, product);
-        break;
-    case CmdLogout:
-        Logout();
-        break;
-    case CmdSettings: {
-        ScreenCalibration calibration = m_calibration;
-        if (CSheetHost::RunCalibration(this, m_seams, calibration))
-            SetCalibration(calibration);
-        break;
-    }
-    case CmdPrint:
-        if (product.Count() > 0)
-            ToggleSheet(CSheetHost::Kind::Print);
-        break;
-    default:
-        qCDebug(lcMainWnd) << "unknown command" << id;
-        break;
-    }
-    UpdateViewButtons();
-    update();
+    m_commands->Run(id);
 }
 
 void CMainDlg::OpenProduct()
@@ -744,24 +708,9 @@ void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
     menu.addAction(QString::fromUtf8("코멘트"), this, [this] { RunCommand(CmdText); });
     menu.addAction(QString::fromUtf8("속성"), this, &CMainDlg::ShowProperties);
     QMenu *view = menu.addMenu(QString::fromUtf8("보기"));
-    const auto addView
-        = [this, view](const char *text, QKeySequence keys, const std::function<void()> &show) {
-              QAction *action = view->addAction(QString::fromUtf8(text), this, [this, show] {
-                  show();
-                  UpdateViewButtons();
-                  update();
-              });
-              action->setShortcut(keys);
-          };
-    addView("실물 크기 ×½", QKeySequence(Qt::CTRL | Qt::Key_5), [this] { ShowRealSize(0.5); });
-    addView("실물 크기", QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ShowRealSize(1.0); });
-    addView("실물 크기 ×2", QKeySequence(Qt::CTRL | Qt::Key_2), [this] { ShowRealSize(2.0); });
-    addView("픽셀 1:1", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1),
-            [this] { m_canvas->ShowActualPixels(); });
-    addView("화면에 맞춤", QKeySequence(Qt::CTRL | Qt::Key_0), [this] { m_canvas->ShowFit(); });
-    QAction *exportAction
-        = menu.addAction(QString::fromUtf8("내보내기..."), this, [this] { ExportPhotos(); });
-    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    for (int id : {CmdRealSizeHalf, CmdRealSize, CmdRealSizeDouble, CmdActualPixels, CmdFitButton})
+        view->addAction(m_commands->Action(id));
+    menu.addAction(m_commands->Action(CmdExport));
     QAction *remove
         = menu.addAction(QString::fromUtf8("삭제"), this, [this] { m_canvas->DeleteSelection(); });
     remove->setEnabled(m_canvas->GetSelection() != nullptr);

@@ -15,6 +15,7 @@
 #include <memory>
 
 class CCanvasSurface;
+class CMainCommands;
 class CDrComment;
 class CDrObject;
 class CEffectDlg;
@@ -136,7 +137,7 @@ protected:
 private:
     void CreateCanvas();
     void CreateButtons();
-    void CreateShortcuts();
+    void CreateCommands();
     void FollowDocument();
     void LayoutChildren();
     void SetWorkControlsVisible(bool visible);
@@ -175,6 +176,7 @@ private:
     // Declared after what it uses: it goes first.
     std::unique_ptr<CProductEditor> m_editor;
     std::unique_ptr<CSheetHost> m_sheets;
+    CMainCommands *m_commands = nullptr;
     CVmThumbnailCtrl *m_strip = nullptr;
     CZoomSliderCtrl *m_zoomSlider = nullptr;
     QLabel *m_statusLine = nullptr;
