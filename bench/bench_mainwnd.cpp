@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     const double previewMs = BenchHarness::BestMs(
         [&] {
             brightness = brightness % 60 + 3;
-            window.PreviewColour(brightness, 0);
+            window.Canvas()->PreviewColour(brightness, 0);
             canvas->repaint();
         },
         repeats * 8);

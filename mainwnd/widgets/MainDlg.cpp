@@ -1,16 +1,14 @@
 #include "MainDlg.h"
 
+#include "CanvasPopups.h"
 #include "CanvasSurface.h"
 #include "DrComment.h"
-#include "EffectDlg.h"
 #include "MainCommands.h"
 #include "MainLayout.h"
 #include "MainWndLog.h"
 #include "PhotoImport.h"
 #include "PrimaryScreen.h"
 #include "ProductFlows.h"
-#include "PropCommentDlg.h"
-#include "ProperityDlg.h"
 #include "Skin.h"
 #include "SkinArt.h"
 #include "UbImgButton.h"
@@ -27,7 +25,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -151,6 +148,22 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     connect(&m_statusTimer, &QTimer::timeout, m_statusLine, &QWidget::hide);
 
     CreateCommands();
+    CCanvasPopups::Parts popups;
+    popups.window = this;
+    popups.canvas = m_canvas;
+    popups.editor = m_editor.get();
+    popups.commands = m_commands;
+    popups.editCommentText = m_seams.editCommentText;
+    popups.undo = [this] {
+        Undo();
+    };
+    popups.redo = [this] {
+        Redo();
+    };
+    popups.newComment = [this] {
+        RunCommand(CmdText);
+    };
+    m_popups = std::make_unique<CCanvasPopups>(std::move(popups));
     resize(OpeningSize);
     LayoutChildren();
     m_canvas->SetTool(CVmEditCtrl::ToolSelect);
@@ -158,13 +171,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     UpdateViewButtons();
 }
 
-CMainDlg::~CMainDlg()
-{
-    // The panels watch the canvas; they go before it does.
-    delete m_commentPanel;
-    delete m_properties;
-    delete m_colourPopup;
-}
+CMainDlg::~CMainDlg() = default;
 
 void CMainDlg::CreateCanvas()
 {
@@ -175,16 +182,9 @@ void CMainDlg::CreateCanvas()
         m_canvas->SetScreenCalibration(m_calibration.PixelPerMilliX, m_calibration.PixelPerMilliY);
     m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_canvas, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ShowCanvasMenu(m_canvas->mapToGlobal(at)); });
-    // Selection and crop are handled after the canvas's own event is done, as posted messages;
-    // edits reach the document at once so the modified flag is never behind the product.
-    connect(
-        m_canvas, &CVmEditCtrl::selectionChanged, this,
-        [this] {
-            // The object the signal named may be gone; the canvas knows what is selected now.
-            emit selectionShown(m_canvas->GetSelection());
-        },
-        Qt::QueuedConnection);
+            [this](const QPoint &at) { m_popups->ShowMenu(m_canvas->mapToGlobal(at)); });
+    // A crop is handled after the canvas's own event is done, as a posted message; edits reach
+    // the document at once so the modified flag is never behind the product.
     connect(
         m_canvas, &CVmEditCtrl::cropFinished, this,
         [this](bool applied) { OnCropFinished(applied); }, Qt::QueuedConnection);
@@ -196,8 +196,9 @@ void CMainDlg::CreateCanvas()
     connect(m_canvas, &CVmEditCtrl::viewChanged, this, &CMainDlg::OnViewChanged);
     connect(m_canvas, &CVmEditCtrl::contentEdited, this,
             [this](CanvasEdit kind) { m_editor->RecordEdit(kind); });
-    connect(m_canvas, &CVmEditCtrl::CommentActivated, this, &CMainDlg::EditComment,
-            Qt::QueuedConnection);
+    connect(
+        m_canvas, &CVmEditCtrl::CommentActivated, this,
+        [this](CDrComment *comment) { m_popups->EditComment(comment); }, Qt::QueuedConnection);
 }
 
 void CMainDlg::FollowDocument()
@@ -227,28 +228,19 @@ void CMainDlg::FollowDocument()
     connect(editor, &CProductEditor::photoPixelsChanged, this,
             [this](int index) { m_strip->ReplaceImage(index, m_canvas->GetWorkingImage()); });
     connect(editor, &CProductEditor::currentPhotoChanged, this, &CMainDlg::OnCurrentPhotoChanged);
-    connect(editor, &CProductEditor::photoStateRestored, this,
-            [this](int brightness, int contrast) {
-                if (m_colourPopup)
-                    m_colourPopup->SetValues(brightness, contrast);
-                if (m_properties)
-                    m_properties->SetColourValues(brightness, contrast);
-                emit selectionShown(nullptr);
-            });
+    connect(
+        editor, &CProductEditor::photoStateRestored, this,
+        [this](int brightness, int contrast) { m_popups->ShowColourValues(brightness, contrast); });
     connect(editor, &CProductEditor::headerChanged, this, [this] { update(); });
 }
 
 void CMainDlg::OnCurrentPhotoChanged(int index)
 {
     // The canvas starts every photo unadjusted.
-    if (m_colourPopup)
-        m_colourPopup->ResetSliders();
+    m_popups->ResetColour();
     m_strip->SetSelection(index);
-    if (index >= 0) {
-        emit selectionShown(nullptr);
-        if (!m_zoomSlider->IsDragging())
-            m_zoomSlider->SetZoom(m_canvas->GetZoom());
-    }
+    if (index >= 0 && !m_zoomSlider->IsDragging())
+        m_zoomSlider->SetZoom(m_canvas->GetZoom());
     UpdateArrows();
     UpdateViewButtons();
     update();
@@ -403,7 +395,7 @@ void CMainDlg::CreateCommands()
 
     // The canvas's tools.
     add(CmdCrop, Scope::WorkArea, [this] { ToggleCrop(); });
-    add(CmdColour, Scope::WorkArea, [this] { ToggleColourPopup(); });
+    add(CmdColour, Scope::WorkArea, [this] { m_popups->ToggleColour(); });
     add(CmdText, Scope::WorkArea, [this] { NewComment(); });
     const auto tool = [this](int value) {
         if (m_canvas->HasImage())
@@ -626,106 +618,7 @@ void CMainDlg::NewComment()
         && static_cast<const CDrComment *>(selected)->Text().isEmpty())
         return;
     if (m_canvas->AddComment())
-        EditComment(static_cast<CDrComment *>(m_canvas->GetSelection()));
-}
-
-void CMainDlg::EditComment(CDrComment *comment)
-{
-    // Queued from a double click: the comment must still be the selected one.
-    if (!comment || comment != m_canvas->GetSelection())
-        return;
-    QString text = comment->Text();
-    if (!m_seams.editCommentText) {
-        ShowCommentPanel(comment);
-        return;
-    }
-    if (m_seams.editCommentText(this, text))
-        m_editor->SetCommentText(comment, text);
-}
-
-void CMainDlg::ShowCommentPanel(CDrComment *comment)
-{
-    if (!m_commentPanel) {
-        m_commentPanel = new CPropCommentDlg(this);
-        m_commentPanel->SetCanvas(m_canvas);
-        // The panel checks the comment is still on the canvas before it says anything.
-        connect(
-            m_commentPanel, &CPropCommentDlg::textApplied, this,
-            [this](CDrComment *target, const QString &text) {
-                m_editor->SetCommentText(target, text);
-            },
-            Qt::QueuedConnection);
-        connect(
-            m_commentPanel, &CPropCommentDlg::deleteRequested, this,
-            [this](CDrComment *target) {
-                if (target && target == m_canvas->GetSelection())
-                    m_canvas->DeleteSelection();
-            },
-            Qt::QueuedConnection);
-    }
-    const QRect balloon = comment->GetBalloonRect(m_canvas->GetView()).ToQRect();
-    m_commentPanel->Edit(comment, QRect(m_canvas->mapToGlobal(balloon.topLeft()), balloon.size()));
-}
-
-void CMainDlg::ShowProperties()
-{
-    if (!m_properties) {
-        m_properties = new CProperityDlg(this);
-        m_properties->SetCanvas(m_canvas);
-        // Restyling an annotation is an edit of the product like any other.
-        connect(m_properties, &CProperityDlg::styleApplied, m_editor.get(),
-                &CProductEditor::RecordStyleChange);
-        connect(m_properties, &CProperityDlg::colourPreview, this, &CMainDlg::PreviewColour);
-        connect(m_properties, &CProperityDlg::colourChanged, m_editor.get(),
-                &CProductEditor::SetColour);
-    }
-    m_properties->SetColourValues(m_canvas->GetBrightness(), m_canvas->GetContrast());
-    m_properties->ShowSelection(m_canvas->GetSelection());
-    m_properties->EnsureInitialised();
-    if (!m_properties->isVisible()) {
-        // Beside the work area's right edge, where it covers the least of the photograph.
-        const QRect area = m_canvas->geometry();
-        m_properties->move(
-            mapToGlobal(QPoint(area.right() - m_properties->width() - 10, area.top() + 10)));
-    }
-    m_properties->show();
-    m_properties->raise();
-}
-
-void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
-{
-    if (!m_canvas->HasImage() || m_canvas->GetTool() == CVmEditCtrl::ToolCrop)
-        return;
-    QMenu menu(this);
-    menu.addAction(QString::fromUtf8("선 그리기"), this, [this] {
-        m_canvas->SetTool(CVmEditCtrl::ToolSelect);
-        m_canvas->ArmLine();
-    });
-    menu.addAction(QString::fromUtf8("텍스트 상자"), this, [this] {
-        m_canvas->SetTool(CVmEditCtrl::ToolSelect);
-        m_canvas->AddTextBox(m_canvas->TextBoxProps);
-    });
-    menu.addAction(QString::fromUtf8("코멘트"), this, [this] { RunCommand(CmdText); });
-    menu.addAction(QString::fromUtf8("속성"), this, &CMainDlg::ShowProperties);
-    QMenu *view = menu.addMenu(QString::fromUtf8("보기"));
-    for (int id : {CmdRealSizeHalf, CmdRealSize, CmdRealSizeDouble, CmdActualPixels, CmdFitButton})
-        view->addAction(m_commands->Action(id));
-    menu.addAction(m_commands->Action(CmdExport));
-    QAction *remove
-        = menu.addAction(QString::fromUtf8("삭제"), this, [this] { m_canvas->DeleteSelection(); });
-    remove->setEnabled(m_canvas->GetSelection() != nullptr);
-    menu.addSeparator();
-    QAction *undo
-        = menu.addAction(QString::fromUtf8("실행 취소 %1").arg(m_editor->History().UndoText()),
-                         this, &CMainDlg::Undo);
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    undo->setEnabled(m_editor->History().CanUndo());
-    QAction *redo
-        = menu.addAction(QString::fromUtf8("다시 실행 %1").arg(m_editor->History().RedoText()),
-                         this, &CMainDlg::Redo);
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    redo->setEnabled(m_editor->History().CanRedo());
-    menu.exec(globalPos);
+        m_popups->EditComment(static_cast<CDrComment *>(m_canvas->GetSelection()));
 }
 
 void CMainDlg::EditDetails()
@@ -766,7 +659,7 @@ bool CMainDlg::NewProduct()
 bool CMainDlg::Undo()
 {
     // The colour popup's Cancel takes back its own steps: the history stays as it found it.
-    if (m_importing || Sheet() || (m_colourPopup && m_colourPopup->isVisible()))
+    if (m_importing || Sheet() || m_popups->ColourShown())
         return false;
     const bool done = m_editor->Undo();
     UpdateViewButtons();
@@ -776,7 +669,7 @@ bool CMainDlg::Undo()
 
 bool CMainDlg::Redo()
 {
-    if (m_importing || Sheet() || (m_colourPopup && m_colourPopup->isVisible()))
+    if (m_importing || Sheet() || m_popups->ColourShown())
         return false;
     const bool done = m_editor->Redo();
     UpdateViewButtons();
@@ -875,40 +768,6 @@ CPhotoExport::Result CMainDlg::ExportPhotos(const ExportChoice &choice)
     return result;
 }
 
-void CMainDlg::PreviewColour(int brightness, int contrast)
-{
-    if (m_canvas->HasImage())
-        m_canvas->PreviewColour(brightness, contrast);
-}
-
-void CMainDlg::ToggleColourPopup()
-{
-    if (m_colourPopup && m_colourPopup->isVisible()) {
-        m_colourPopup->hide();
-        return;
-    }
-    if (!m_colourPopup) {
-        if (!m_canvas->HasImage())
-            return;
-        m_colourPopup = new CEffectDlg(this);
-        connect(m_colourPopup, &CEffectDlg::colourPreview, this, &CMainDlg::PreviewColour);
-        connect(m_colourPopup, &CEffectDlg::colourChanged, m_editor.get(),
-                &CProductEditor::SetColour);
-        connect(m_colourPopup, &CEffectDlg::applied, m_colourPopup, &QWidget::hide);
-        connect(m_colourPopup, &CEffectDlg::cancelled, m_editor.get(),
-                &CProductEditor::CancelColourSession);
-    }
-    m_editor->BeginColourSession();
-    m_colourPopup->SetValues(m_canvas->GetBrightness(), m_canvas->GetContrast());
-    m_colourPopup->RememberOpeningValues();
-    m_colourPopup->EnsureInitialised();
-    QRect frame = m_colourPopup->geometry();
-    frame.moveCenter(mapToGlobal(rect().center()));
-    m_colourPopup->move(frame.topLeft());
-    m_colourPopup->show();
-    m_colourPopup->raise();
-}
-
 // ---- the canvas's notifications ----
 
 void CMainDlg::OnCropFinished(bool applied)
@@ -993,8 +852,7 @@ void CMainDlg::done(int result)
     if (!m_cleanedUp) {
         m_cleanedUp = true;
         CloseSheet();
-        if (m_colourPopup)
-            m_colourPopup->hide();
+        m_popups->HideColour();
         // Undo ends with the window: the versions it kept and every photograph go too.
         m_editor->Close();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CanvasPopups.h"
 #include "ExportDlg.h"
 #include "FramelessMover.h"
 #include "MainSession.h"
@@ -14,14 +15,13 @@
 
 #include <memory>
 
+class CCanvasPopups;
 class CCanvasSurface;
 class CMainCommands;
 class CDrComment;
 class CDrObject;
 class CEffectDlg;
 class CProductFlows;
-class CPropCommentDlg;
-class CProperityDlg;
 class CUbImgButton;
 class CVmEditCtrl;
 class CVmThumbnailCtrl;
@@ -76,8 +76,6 @@ public:
     // Ctrl+Y, the canvas menu); not while a sheet, the colour popup or an import is open.
     bool Undo();
     bool Redo();
-    // While a slider is dragged: brightness and contrast on the screen only.
-    void PreviewColour(int brightness, int contrast);
 
     // ---- Export ----
     // Asks what to export (Ctrl+E, the canvas menu) and writes it; the last choice is offered
@@ -104,7 +102,7 @@ public:
     CVmEditCtrl *Canvas() const { return m_canvas; }
     CVmThumbnailCtrl *Strip() const { return m_strip; }
     CZoomSliderCtrl *ZoomSlider() const { return m_zoomSlider; }
-    CEffectDlg *ColourPopup() const { return m_colourPopup; }
+    CEffectDlg *ColourPopup() const { return m_popups->ColourPopup(); }
     CUbImgButton *Button(int id) const { return m_buttons.value(id); }
     // The texts drawn in the frame (for tests): the photo counter and the zoom percentage.
     QString CounterText() const;
@@ -113,10 +111,6 @@ public:
     // itself. StatusText is what it shows now (empty when hidden).
     void ShowStatus(const QString &text);
     QString StatusText() const;
-
-signals:
-    // The canvas's selection as the property panels should show it (null for none).
-    void selectionShown(CDrObject *object);
 
 public slots:
     void done(int result) override;
@@ -154,13 +148,8 @@ private:
     void OpenProduct();
     CProductFlows Flows();
     bool CalibrationFitsScreen() const;
-    void ToggleColourPopup();
     void ToggleCrop();
     void NewComment();
-    void EditComment(CDrComment *comment);
-    void ShowCommentPanel(CDrComment *comment);
-    void ShowProperties();
-    void ShowCanvasMenu(const QPoint &globalPos);
     void Logout();
     void OnCropFinished(bool applied);
     void OnViewChanged();
@@ -177,14 +166,12 @@ private:
     std::unique_ptr<CProductEditor> m_editor;
     std::unique_ptr<CSheetHost> m_sheets;
     CMainCommands *m_commands = nullptr;
+    std::unique_ptr<CCanvasPopups> m_popups;
     CVmThumbnailCtrl *m_strip = nullptr;
     CZoomSliderCtrl *m_zoomSlider = nullptr;
     QLabel *m_statusLine = nullptr;
     QTimer m_statusTimer;
     QHash<int, CUbImgButton *> m_buttons;
-    CEffectDlg *m_colourPopup = nullptr;
-    CProperityDlg *m_properties = nullptr;
-    CPropCommentDlg *m_commentPanel = nullptr;
     ExportChoice m_exportChoice; // the last export asked for in this run
     // While photographs are being added the window takes no other command.
     bool m_importing = false;
