@@ -2,6 +2,7 @@
 // canvas's blit floor measured in the same run: switching photos (write-back without pixel
 // changes, load, first paint at fit), adding twenty photos, and one brightness preview step.
 // Run: build/bench/bench_mainwnd [repeats]
+#include "DialogAnswerer.h"
 #include "BenchHarness.h"
 #include "ImageFiles.h"
 #include "JpegCodec.h"
@@ -88,12 +89,7 @@ int main(int argc, char **argv)
     session.downFolder = session.tempFolder + QStringLiteral("/__down__");
     QDir().mkpath(session.downFolder);
     MainWindowSeams seams;
-    seams.showMessage = [](QWidget *, const QString &text) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(text));
-    };
-    seams.askYesNo = [](QWidget *, const QString &) {
-        return true;
-    };
+    DialogAnswerer answerer;
     seams.choosePhotoFiles = [&files](QWidget *) {
         return files;
     };

@@ -103,7 +103,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
 
     CreateCanvas();
 
-    m_prompts = std::make_unique<CWindowPrompts>(this, m_seams.showMessage, m_seams.askYesNo);
+    m_prompts = std::make_unique<CWindowPrompts>(this);
     m_surface = std::make_unique<CCanvasSurface>(*m_canvas);
     m_editor = std::make_unique<CProductEditor>(m_session.tempFolder, m_session.downFolder,
                                                 *m_surface, *m_prompts);

@@ -43,11 +43,7 @@ struct MainWindowSeams
     std::function<double()> loadMonitorInch;
     std::function<void(double inches)> saveMonitorInch;
 
-    // --- questions and messages (tests answer them) ---
-    // Yes/No question; true only for Yes. Default: a message box.
-    std::function<bool(QWidget *window, const QString &question)> askYesNo;
-    // A message with an OK button. Default: a message box.
-    std::function<void(QWidget *window, const QString &text)> showMessage;
+    // --- questions ---
     // The photographs to add, in the order the user chose them; empty on cancel. Default: the
     // file dialog with the image filter and multiple selection.
     std::function<QStringList(QWidget *window)> choosePhotoFiles;

@@ -197,11 +197,6 @@ CVmSheetDlg *CSheetHost::CreatePrintSheet()
     if (!editor.WriteBack(CProductEditor::WriteBackMode::ForSwitch))
         return nullptr;
     auto *sheet = new CSheetPrint(editor.Product(), m_context.window);
-    const MainWindowSeams &seams = *m_context.seams;
-    if (seams.showMessage)
-        sheet->showMessage = seams.showMessage;
-    if (seams.askYesNo)
-        sheet->askYesNo = seams.askYesNo;
     connect(sheet, &CSheetPrint::closeRequested, this, &CSheetHost::Ended, Qt::QueuedConnection);
     return sheet;
 }

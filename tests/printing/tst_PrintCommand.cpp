@@ -1,5 +1,6 @@
 // The print command of the main window: it lays the print panel over the work area with the
 // current photograph, the panel prints, and its Close gives the work area back.
+#include "DialogAnswerer.h"
 #include "MainDlg.h"
 #include "MainLayout.h"
 #include "PrinterComboBox.h"
@@ -27,16 +28,11 @@ TEST(PrintCommand, OpensThePanelOnTheCurrentPhotographAndClosesIt)
     ASSERT_TRUE(QDir().mkpath(session.downFolder));
     const QString source = dir.filePath(QStringLiteral("shoe.png"));
     ASSERT_TRUE(WriteDarkPhoto(source, QSize(1200, 900)));
-    QStringList messages;
+    DialogAnswerer answerer;
+    const QStringList &messages = answerer.messages;
     MainWindowSeams seams;
     seams.choosePhotoFiles = [&source](QWidget *) {
         return QStringList {source};
-    };
-    seams.showMessage = [&messages](QWidget *, const QString &text) {
-        messages.append(text);
-    };
-    seams.askYesNo = [](QWidget *, const QString &) {
-        return true;
     };
     auto window = std::make_unique<CMainDlg>(session, seams);
     window->show();

@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: a real CMainDlg on the offscreen platform, real
 // photographs in temporary folders, the file dialog and the message boxes answered by the test.
 #include "DensityMetadata.h"
+#include "DialogAnswerer.h"
 #include "DrComment.h"
 #include "EffectDlg.h"
 #include "MainDlg.h"
@@ -64,13 +65,6 @@ public: // the undo cases' edits reach in from outside
         seams.choosePhotoFiles = [this](QWidget *) {
             return chosen;
         };
-        seams.askYesNo = [this](QWidget *, const QString &question) {
-            questions.append(question);
-            return answerYes;
-        };
-        seams.showMessage = [this](QWidget *, const QString &text) {
-            messages.append(text);
-        };
         seams.loadCalibration = [this] {
             return calibration;
         };
@@ -120,9 +114,10 @@ public: // the undo cases' edits reach in from outside
     MainSession session;
     MainWindowSeams seams;
     QStringList chosen;
-    QStringList questions;
-    QStringList messages;
-    bool answerYes = true;
+    DialogAnswerer answerer; // the window's message boxes, answered
+    QStringList &questions = answerer.questions;
+    QStringList &messages = answerer.messages;
+    bool &answerYes = answerer.answerYes;
     ScreenCalibration calibration;
     std::unique_ptr<CMainDlg> window;
 };
@@ -354,6 +349,9 @@ TEST_F(MainWindow, RealSizeNeedsACalibrationAndAUsableScale)
         {QKeySequence(Qt::CTRL | Qt::Key_5), 0.25, "×½"},
         {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_1), 1.0, "1:1"},
     };
+    // The message boxes above had the focus; a window system gives it back to the window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     for (const Row &row : rows) {
         QTest::keySequence(window.get(), row.keys);
         EXPECT_DOUBLE_EQ(Canvas()->GetZoom(), row.zoom) << row.label;

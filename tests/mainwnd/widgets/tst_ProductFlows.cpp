@@ -2,6 +2,7 @@
 // running in this process on 127.0.0.1: save options, item id, package, upload, item choice,
 // download and read. Only the choices a user makes in dialogs are answered by the test.
 #include "Category.h"
+#include "DialogAnswerer.h"
 #include "DrLine.h"
 #include "DrMgr.h"
 #include "DrTextBox.h"
@@ -44,13 +45,6 @@ protected:
         session.tempFolder = work.filePath(QStringLiteral("__temp__"));
         session.downFolder = session.tempFolder + QStringLiteral("/__down__");
         ASSERT_TRUE(QDir().mkpath(session.downFolder));
-        seams.showMessage = [this](QWidget *, const QString &text) {
-            messages.append(text);
-        };
-        seams.askYesNo = [this](QWidget *, const QString &question) {
-            questions.append(question);
-            return answerYes;
-        };
         seams.chooseSaveOptions = [this](QWidget *, int &type, bool &social) {
             ++saveOptionsAsked;
             offeredTypes.append(type);
@@ -115,9 +109,10 @@ protected:
     QTemporaryDir work;
     MainSession session;
     MainWindowSeams seams;
-    QStringList messages;
-    QStringList questions;
-    bool answerYes = true;
+    DialogAnswerer answerer; // the window's message boxes, answered
+    QStringList &questions = answerer.questions;
+    QStringList &messages = answerer.messages;
+    bool &answerYes = answerer.answerYes;
     bool saveOptionsOk = true;
     int saveOptionsAsked = 0;
     int typeChosen = 2; // private

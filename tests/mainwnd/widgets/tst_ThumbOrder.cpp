@@ -1,4 +1,5 @@
 // The image order sheet and its thumbnail grid, driven with mouse and keys on real widgets.
+#include "DialogAnswerer.h"
 #include "MainDlg.h"
 #include "MainLayout.h"
 #include "SheetThumbOrderDlg.h"
@@ -395,11 +396,7 @@ TEST(ImageOrderSheet, OkReordersTheProduct)
         ASSERT_TRUE(Picture(i).save(files.last()));
     }
     MainWindowSeams seams;
-    seams.askYesNo = [](QWidget *, const QString &) {
-        return true;
-    };
-    seams.showMessage = [](QWidget *, const QString &) {
-    };
+    DialogAnswerer answerer;
     CMainDlg window(session, seams);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
