@@ -103,8 +103,8 @@ int main(int argc, char **argv)
         firstPaint = std::min(firstPaint, clock.nsecsElapsed() / 1e6);
         clock.start();
         const QImage decoded = LoadImageCopy(path);
-        const QImage scaled = decoded.scaled(int(canvas.View.ScaleX * decoded.width()),
-                                             int(canvas.View.ScaleY * decoded.height()),
+        const QImage scaled = decoded.scaled(int(canvas.GetView().ScaleX * decoded.width()),
+                                             int(canvas.GetView().ScaleY * decoded.height()),
                                              Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         reference = std::min(reference, clock.nsecsElapsed() / 1e6);
     }
@@ -114,10 +114,10 @@ int main(int argc, char **argv)
     // Repaint at rest at fit.
     canvas.FitToWindow();
     paint();
-    const QImage fitCopy
-        = canvas.WorkingImage.scaled(int(canvas.View.ScaleX * 6000), int(canvas.View.ScaleY * 4000),
-                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QPoint fitAt(int(canvas.View.OffsetX), int(canvas.View.OffsetY));
+    const QImage fitCopy = canvas.GetWorkingImage().scaled(
+        int(canvas.GetView().ScaleX * 6000), int(canvas.GetView().ScaleY * 4000),
+        Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QPoint fitAt(int(canvas.GetView().OffsetX), int(canvas.GetView().OffsetY));
     const double floorFit = BenchHarness::BestMs([&] { drawCopy(fitCopy, fitAt); }, repeats * 4);
     const double restFit = BenchHarness::BestMs(paint, repeats * 4);
     BenchHarness::Report(QStringLiteral("repaint at rest, fit"), restFit, floorFit, 2.0);
@@ -128,9 +128,10 @@ int main(int argc, char **argv)
             QPainter painter(&target);
             painter.fillRect(target.rect(), Qt::white);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(QRectF(canvas.View.OffsetX, canvas.View.OffsetY,
-                                     6000 * canvas.View.ScaleX, 4000 * canvas.View.ScaleY),
-                              canvas.WorkingImage);
+            painter.drawImage(QRectF(canvas.GetView().OffsetX, canvas.GetView().OffsetY,
+                                     6000 * canvas.GetView().ScaleX,
+                                     4000 * canvas.GetView().ScaleY),
+                              canvas.GetWorkingImage());
         },
         std::min(repeats, 3));
     std::printf("%-44s %9.2f ms (bilinear, aliased; area averaging is what the copy uses)\n",
@@ -154,7 +155,7 @@ int main(int argc, char **argv)
     // One pan step at zoom 1: a mouse move of the drag plus the paint it causes.
     canvas.SetZoom(1.0);
     paint();
-    const QImage clientCopy = canvas.WorkingImage.copy(QRect(QPoint(0, 0), client));
+    const QImage clientCopy = canvas.GetWorkingImage().copy(QRect(QPoint(0, 0), client));
     const double floorPan
         = BenchHarness::BestMs([&] { drawCopy(clientCopy, QPoint(0, 0)); }, repeats * 4);
     const QPoint centre(client.width() / 2, client.height() / 2);

@@ -2,8 +2,8 @@
 // canvas's blit floor measured in the same run: switching photos (write-back without pixel
 // changes, load, first paint at fit), adding twenty photos, and one brightness preview step.
 // Run: build/bench/bench_mainwnd [repeats]
-#include "DialogAnswerer.h"
 #include "BenchHarness.h"
+#include "DialogAnswerer.h"
 #include "ImageFiles.h"
 #include "JpegCodec.h"
 #include "MainDlg.h"
@@ -220,10 +220,8 @@ int main(int argc, char **argv)
             // 40 pixels off each side, so every crop keeps nearly the whole picture.
             canvas->SetTool(CVmEditCtrl::ToolCrop);
             const QSize size = canvas->GetImageSize();
-            canvas->Crop.Left = 40;
-            canvas->Crop.Top = 40;
-            canvas->Crop.Right = size.width() - 40;
-            canvas->Crop.Bottom = size.height() - 40;
+            canvas->SetCropFrame(
+                QRectF(QPointF(40, 40), QPointF(size.width() - 40, size.height() - 40)));
             canvas->CropOk();
             QApplication::processEvents();
             window.Editor().SelectPhoto(1); // writes the crop back

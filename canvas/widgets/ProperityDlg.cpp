@@ -92,8 +92,8 @@ void CProperityDlg::showEvent(QShowEvent *event)
 const CBasePropInfo &CProperityDlg::NewObjectStyle(int kind) const
 {
     if (kind == CPropSheetDlg::KindLine)
-        return m_canvas ? static_cast<const CBasePropInfo &>(m_canvas->LineProps) : m_lineStyle;
-    return m_canvas ? static_cast<const CBasePropInfo &>(m_canvas->TextBoxProps) : m_textBoxStyle;
+        return m_canvas ? static_cast<const CBasePropInfo &>(m_canvas->LineStyle()) : m_lineStyle;
+    return m_canvas ? static_cast<const CBasePropInfo &>(m_canvas->TextBoxStyle()) : m_textBoxStyle;
 }
 
 void CProperityDlg::ShowSelection(CDrObject *selected)
@@ -177,7 +177,7 @@ void CProperityDlg::OnAdd()
     if (m_sheet->GetType() == CPropSheetDlg::KindLine)
         m_canvas->ArmLine();
     else
-        m_canvas->AddTextBox(m_canvas->TextBoxProps);
+        m_canvas->AddTextBox(m_canvas->TextBoxStyle());
 }
 
 CUbSliderCtrl *CProperityDlg::MakeSlider(int id, const QRect &rect, int minimum, int maximum,

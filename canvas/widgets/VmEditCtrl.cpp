@@ -545,6 +545,16 @@ bool CVmEditCtrl::AddComment()
     return true;
 }
 
+CDrObject *CVmEditCtrl::Insert(std::unique_ptr<CDrObject> object)
+{
+    object->Owner = &Objects;
+    CDrObject *inserted = object.release();
+    Objects.AddTail(inserted);
+    update();
+    Edited(CanvasEdit::AnnotationAdded);
+    return inserted;
+}
+
 void CVmEditCtrl::PlaceEditor()
 {
     if (!m_editor || !Selection || Selection->GetType() != 1)
@@ -954,4 +964,15 @@ void CVmEditCtrl::UpdateCursor(QPoint m)
         setCursor(m_panCursor);
         break;
     }
+}
+
+void CVmEditCtrl::SetCropFrame(const QRectF &imageRect)
+{
+    Crop.Left = imageRect.left();
+    Crop.Top = imageRect.top();
+    Crop.Right = imageRect.right();
+    Crop.Bottom = imageRect.bottom();
+    Crop.Active = imageRect.isEmpty() ? 0 : 1;
+    PlaceCropButtons();
+    update();
 }

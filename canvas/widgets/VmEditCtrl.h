@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class CUbImgButton;
@@ -126,6 +127,9 @@ public:
     CDrObject *GetSelection() const { return Selection; }
     bool AddTextBox(const CTextBoxPropInfo &properties);
     bool AddComment();
+    // Puts an annotation made elsewhere (pasted, or built from values) on top, unselected; an
+    // edit. Returns it, now the canvas's.
+    CDrObject *Insert(std::unique_ptr<CDrObject> object);
     void ArmLine();
     void BeginEdit();
     void EndEdit();
@@ -152,32 +156,23 @@ public:
     CDrTextCtrl *Editor() const { return m_editor; }
     const CScaledView &ScaledView() const { return m_scaled; }
 
-    // The state the main window and the panels read (see the class comment for coordinates).
-    QString ImagePath;
-    QImage BaseImage;
-    QImage WorkingImage;
-    int ImageWidth = 0;
-    int ImageHeight = 0;
-    ViewTransform View;
-    int ViewMode = ViewFit;
-    int Tool = ToolSelect;
-    ScreenCalibration Calibration;
-    double PhotoScale = 0.0;
-    double RealSizeMultiple = 1.0; // 0.5, 1 or 2 times the true size in ViewRealSize
-    bool Dragging = false;
-    int DragHandle = 0;
-    QPoint DragStart;
-    QPoint DragLast;
-    bool FastRender = false;
-    CDrMgr Objects;
-    CDrObject *Selection = nullptr;
-    bool Editing = false;
-    int Contrast = 0;
-    int Brightness = 0;
-    int PendingInsert = 0;
-    CDrCut Crop;
-    CLinePropInfo LineProps;
-    CTextBoxPropInfo TextBoxProps;
+    // The crop frame the crop tool shows, in image pixels; an empty rectangle shows none.
+    const CDrCut &CropFrame() const { return Crop; }
+    void SetCropFrame(const QRectF &imageRect);
+    // The styles the next new line and text box take (ApplyLineStyle, ApplyTextBoxStyle).
+    const CLinePropInfo &LineStyle() const { return LineProps; }
+    const CTextBoxPropInfo &TextBoxStyle() const { return TextBoxProps; }
+    // A drag (of an object, a crop mark or the view) is under way; the picture is then drawn
+    // fast.
+    bool IsDragging() const { return Dragging; }
+    bool DrawsFast() const { return FastRender || Dragging; }
+    // A text box's text is being typed.
+    bool IsEditing() const { return Editing; }
+    // ArmLine was called: the next drag draws a line.
+    bool IsLineArmed() const { return PendingInsert == 2; }
+    // The picture before colour, as loaded or cropped.
+    const QImage &GetBaseImage() const { return BaseImage; }
+    double GetPhotoScale() const { return PhotoScale; }
 
 signals:
     // After every selection change; nullptr for none.
@@ -207,6 +202,33 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The canvas's state (see the class comment for coordinates).
+    QString ImagePath;
+    QImage BaseImage;
+    QImage WorkingImage;
+    int ImageWidth = 0;
+    int ImageHeight = 0;
+    ViewTransform View;
+    int ViewMode = ViewFit;
+    int Tool = ToolSelect;
+    ScreenCalibration Calibration;
+    double PhotoScale = 0.0;
+    double RealSizeMultiple = 1.0; // 0.5, 1 or 2 times the true size in ViewRealSize
+    bool Dragging = false;
+    int DragHandle = 0;
+    QPoint DragStart;
+    QPoint DragLast;
+    bool FastRender = false;
+    CDrMgr Objects;
+    CDrObject *Selection = nullptr;
+    bool Editing = false;
+    int Contrast = 0;
+    int Brightness = 0;
+    int PendingInsert = 0;
+    CDrCut Crop;
+    CLinePropInfo LineProps;
+    CTextBoxPropInfo TextBoxProps;
+
     // Clear without reporting the view (a load reports its own).
     void Reset();
     void RebuildWorkingImage();

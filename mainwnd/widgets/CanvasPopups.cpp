@@ -37,7 +37,7 @@ void CCanvasPopups::ShowMenu(const QPoint &globalPos)
     });
     menu.addAction(QString::fromUtf8("텍스트 상자"), [canvas] {
         canvas->SetTool(CVmEditCtrl::ToolSelect);
-        canvas->AddTextBox(canvas->TextBoxProps);
+        canvas->AddTextBox(canvas->TextBoxStyle());
     });
     menu.addAction(QString::fromUtf8("코멘트"), m_parts.newComment);
     menu.addAction(QString::fromUtf8("속성"), [this] { ShowProperties(); });

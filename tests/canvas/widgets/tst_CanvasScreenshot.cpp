@@ -27,28 +27,27 @@ TEST(CanvasScreenshot, PhotoWithAnnotationsAndTheCropTool)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&canvas));
     ASSERT_TRUE(canvas.LoadImage(photo));
 
-    auto *line = new CDrLine(&canvas.Objects);
+    auto *line = static_cast<CDrLine *>(canvas.Insert(std::make_unique<CDrLine>()));
     line->X1 = 840;
     line->Y1 = 1560;
     line->X2 = 2160;
     line->Y2 = 1560;
     line->Properties.Color = 0x2020E0; // red
     line->Properties.Thickness = 3;
-    canvas.Objects.AddTail(line);
 
     CTextBoxPropInfo props;
     props.BackColor = 0xFFFFFF;
     props.LineColor = 0x303030;
     props.Align = 2;
     ASSERT_TRUE(canvas.AddTextBox(props));
-    auto *box = static_cast<CDrTextBox *>(canvas.Selection);
+    auto *box = static_cast<CDrTextBox *>(canvas.GetSelection());
     canvas.EndEdit();
     box->Text = QStringLiteral("가로 32 cm");
     box->X = 1200;
     box->Y = 1640;
 
     ASSERT_TRUE(canvas.AddComment());
-    auto *comment = static_cast<CDrComment *>(canvas.Selection);
+    auto *comment = static_cast<CDrComment *>(canvas.GetSelection());
     comment->SetText(QStringLiteral("모서리 긁힘 있음"));
     comment->X = 2050;
     comment->Y = 520;
@@ -62,7 +61,8 @@ TEST(CanvasScreenshot, PhotoWithAnnotationsAndTheCropTool)
     // White margins left and right of the fitted 3:2 photo (scale 0.28, 840 wide).
     EXPECT_EQ(shot.pixel(5, 280), qRgb(255, 255, 255));
     // The crop rectangle lightens the photo behind it.
-    const QPoint inside = canvas.Crop.GetScreenRect(canvas.View).ToQRect().topLeft() + QPoint(8, 8);
+    const QPoint inside
+        = canvas.CropFrame().GetScreenRect(canvas.GetView()).ToQRect().topLeft() + QPoint(8, 8);
     EXPECT_GT(qGray(shot.pixel(inside)), 150);
 
     ASSERT_TRUE(shot.save(QStringLiteral(VM_TEST_BINARY_DIR "/canvas.png")));

@@ -59,12 +59,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
 
-    template<class T> T *Add()
-    {
-        auto *object = new T(&canvas.Objects);
-        canvas.Objects.AddTail(object);
-        return object;
-    }
+    template<class T> T *Add() { return static_cast<T *>(canvas.Insert(std::make_unique<T>())); }
 
     CDrLine *SelectLine(int colour, int thickness)
     {
@@ -105,7 +100,7 @@ TEST_F(Panels, ThirdColourButtonRecoloursTheSelectedLineAndTheNextOne)
     Click(LineSheet()->ColourButtons().at(2));
     EXPECT_EQ(line->Properties.Color, 0x1A1AC0);
     EXPECT_EQ(line->Properties.Thickness, 3);
-    EXPECT_EQ(canvas.LineProps.Color, 0x1A1AC0);
+    EXPECT_EQ(canvas.LineStyle().Color, 0x1A1AC0);
     EXPECT_EQ(applied.count(), 1);
     SaveShot(&window, QStringLiteral("properties-line.png"));
 
@@ -114,7 +109,7 @@ TEST_F(Panels, ThirdColourButtonRecoloursTheSelectedLineAndTheNextOne)
     Click(window.LineTab());
     ASSERT_NE(LineSheet(), nullptr);
     Click(LineSheet()->WidthButtons().at(4));
-    EXPECT_EQ(canvas.LineProps.Thickness, 5);
+    EXPECT_EQ(canvas.LineStyle().Thickness, 5);
     EXPECT_EQ(line->Properties.Thickness, 3);
     EXPECT_EQ(box->Properties.LineWidth, 1);
     EXPECT_EQ(applied.count(), 1) << "no annotation changed";
@@ -194,16 +189,16 @@ TEST_F(Panels, SlidersShowTheCanvasValues)
 TEST_F(Panels, AddButtonsPlaceABoxAndArmALine)
 {
     ASSERT_NE(TextSheet(), nullptr) << "the window opens on the text box sheet";
-    const int before = canvas.Objects.Count();
+    const int before = canvas.GetAnnotations().Count();
     Click(TextSheet()->AddButton());
-    EXPECT_EQ(canvas.Objects.Count(), before + 1);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), before + 1);
     ASSERT_NE(canvas.GetSelection(), nullptr);
     EXPECT_EQ(canvas.GetSelection()->GetType(), 1);
     canvas.EndEdit();
     canvas.Select(nullptr);
     Click(window.LineTab());
     Click(LineSheet()->AddButton());
-    EXPECT_EQ(canvas.PendingInsert, 2);
+    EXPECT_TRUE(canvas.IsLineArmed());
 }
 
 TEST(CommentPlacement, BelowTheBalloonInsideTheWindow)
@@ -269,8 +264,10 @@ TEST_F(CommentPanel, IgnoresACommentDeletedMeanwhile)
         QSignalSpy deletes(&panel, &CPropCommentDlg::deleteRequested);
         ASSERT_TRUE(applied.isValid() && deletes.isValid());
         // Gone without the panel hearing of it.
-        canvas.Selection = nullptr;
-        ASSERT_TRUE(canvas.Objects.DeleteObject(comment));
+        {
+            const QSignalBlocker silent(&canvas);
+            canvas.SetAnnotations(CDrMgr());
+        }
         Click(viaDelete ? panel.DeleteButton() : panel.ApplyButton());
         EXPECT_TRUE(applied.isEmpty());
         EXPECT_TRUE(deletes.isEmpty());
@@ -288,7 +285,7 @@ TEST_F(CommentPanel, SelectingATextBoxClosesThePanelAndDropsAnEmptyComment)
     Open(QString());
     SelectTextBox(QStringLiteral("굴림"), 0);
     EXPECT_FALSE(panel.isVisible());
-    EXPECT_LT(canvas.Objects.Find(comment), 0);
+    EXPECT_LT(canvas.GetAnnotations().Find(comment), 0);
     ASSERT_NE(TextSheet(), nullptr);
     SaveShot(&window, QStringLiteral("properties-textbox.png"));
 }

@@ -55,7 +55,7 @@ TEST(RealSizeAccuracy, HundredMillimetresAreHundredCalibratedMillimetres)
     ASSERT_TRUE(canvas.ShowRealSize(kPhotoScale));
 
     const QImage shot = canvas.grab().toImage();
-    const QPointF centre = canvas.View.ToScreen(QPointF(kFeature.center())) * ratio;
+    const QPointF centre = canvas.GetView().ToScreen(QPointF(kFeature.center())) * ratio;
     const double width = DarkRun(shot, centre.toPoint(), true);
     const double height = DarkRun(shot, centre.toPoint(), false);
     EXPECT_NEAR(width, 100.0 * card.PixelPerMilliX, 1.0) << "scale factor " << ratio;
@@ -90,7 +90,7 @@ TEST(RealSizeAccuracy, MultiplesOfRealSizeAndActualPixels)
         ASSERT_TRUE(canvas.ShowRealSize(kPhotoScale, multiple));
         EXPECT_EQ(canvas.GetRealSizeMultiple(), multiple);
         const QImage shot = canvas.grab().toImage();
-        const QPointF centre = canvas.View.ToScreen(QPointF(kFeature.center())) * ratio;
+        const QPointF centre = canvas.GetView().ToScreen(QPointF(kFeature.center())) * ratio;
         // 60 mm at 4 device pixels per millimetre, times the multiple (the height fits both).
         EXPECT_NEAR(DarkRun(shot, centre.toPoint(), false), 60.0 * 4.0 * multiple, 1.0);
         canvas.resize(700, 500); // a resize keeps the multiple

@@ -35,7 +35,7 @@ protected:
     // Client position of an image point.
     QPoint At(double ix, double iy) const
     {
-        return canvas.View.ToScreen(QPointF(ix, iy)).toPoint();
+        return canvas.GetView().ToScreen(QPointF(ix, iy)).toPoint();
     }
 
     QTemporaryDir dir;
@@ -45,28 +45,28 @@ protected:
 
 TEST_F(Canvas, LoadFitsTheWholePhoto)
 {
-    EXPECT_EQ(canvas.ImageWidth, 2000);
-    EXPECT_EQ(canvas.ImageHeight, 1000);
-    EXPECT_EQ(canvas.ViewMode, CVmEditCtrl::ViewFit);
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.4);
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleY, 0.4);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, 0);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetY, 100);
+    EXPECT_EQ(canvas.GetImageSize().width(), 2000);
+    EXPECT_EQ(canvas.GetImageSize().height(), 1000);
+    EXPECT_EQ(canvas.GetViewMode(), CVmEditCtrl::ViewFit);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.4);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleY, 0.4);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, 0);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetY, 100);
     EXPECT_FALSE(canvas.IsModified());
 
     // Fitting follows the window while the mode is fit.
     canvas.resize(1000, 600);
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.5);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, 0);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetY, 50);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.5);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, 0);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetY, 50);
 
     // Loading another photo forgets the annotations and tells the parent the selection is gone.
     ASSERT_TRUE(canvas.AddComment());
-    static_cast<CDrComment *>(canvas.Selection)->SetText(QStringLiteral("old"));
+    static_cast<CDrComment *>(canvas.GetSelection())->SetText(QStringLiteral("old"));
     QSignalSpy notes(&canvas, &CVmEditCtrl::selectionChanged);
     ASSERT_TRUE(canvas.LoadImage(photo));
-    EXPECT_EQ(canvas.Selection, nullptr);
-    EXPECT_EQ(canvas.Objects.Count(), 0);
+    EXPECT_EQ(canvas.GetSelection(), nullptr);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 0);
     ASSERT_EQ(notes.count(), 1);
     EXPECT_EQ(notes.at(0).at(0).value<CDrObject *>(), nullptr);
 
@@ -78,29 +78,29 @@ TEST_F(Canvas, LoadFitsTheWholePhoto)
     file.close();
     EXPECT_FALSE(canvas.LoadImage(junk));
     EXPECT_FALSE(canvas.HasImage());
-    EXPECT_EQ(canvas.ImageWidth, 0);
+    EXPECT_EQ(canvas.GetImageSize().width(), 0);
 }
 
 TEST_F(Canvas, ZoomStepsFromTheFitScale)
 {
     // 0.4 counts as level 0.5: in gives 0.7, out 0.3; the client centre stays on its point.
     const QPointF centre(400, 300);
-    const QPointF under = canvas.View.ToImage(centre);
+    const QPointF under = canvas.GetView().ToImage(centre);
     EXPECT_TRUE(canvas.ZoomIn());
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.7);
-    EXPECT_EQ(canvas.ViewMode, CVmEditCtrl::ViewFree);
-    EXPECT_NEAR(canvas.View.ToImage(centre).x(), under.x(), 1e-9);
-    EXPECT_NEAR(canvas.View.ToImage(centre).y(), under.y(), 1e-9);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.7);
+    EXPECT_EQ(canvas.GetViewMode(), CVmEditCtrl::ViewFree);
+    EXPECT_NEAR(canvas.GetView().ToImage(centre).x(), under.x(), 1e-9);
+    EXPECT_NEAR(canvas.GetView().ToImage(centre).y(), under.y(), 1e-9);
     canvas.FitToWindow();
     EXPECT_TRUE(canvas.ZoomOut());
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.3);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.3);
 
     canvas.SetZoom(100);
     EXPECT_FALSE(canvas.ZoomIn());
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 100);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 100);
     canvas.SetZoom(0.01);
     EXPECT_FALSE(canvas.ZoomOut());
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.01);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.01);
 }
 
 TEST_F(Canvas, RealSizeNeedsCalibrationAndScale)
@@ -110,90 +110,90 @@ TEST_F(Canvas, RealSizeNeedsCalibrationAndScale)
     for (const double scale : {0.0, -10.0, qQNaN(), qInf()}) {
         EXPECT_FALSE(canvas.ShowRealSize(scale)) << scale;
         EXPECT_EQ(canvas.GetViewMode(), CVmEditCtrl::ViewFit) << scale;
-        EXPECT_EQ(canvas.PhotoScale, 0.0) << scale;
+        EXPECT_EQ(canvas.GetPhotoScale(), 0.0) << scale;
     }
     QSignalSpy views(&canvas, &CVmEditCtrl::viewChanged);
     EXPECT_TRUE(canvas.ShowRealSize(10));
     EXPECT_EQ(canvas.GetViewMode(), CVmEditCtrl::ViewRealSize);
     ASSERT_EQ(views.count(), 1);
     EXPECT_EQ(views.at(0).at(2).toInt(), int(CVmEditCtrl::ViewRealSize));
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.4);
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleY, 0.4);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.4);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleY, 0.4);
     // A resize keeps real size and re-centres.
     canvas.resize(1000, 600);
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, 0.4);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, 100);
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.4);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, 100);
 }
 
 TEST_F(Canvas, PressOutsideThePhotoClearsTheSelectionAndStartsNoDrag)
 {
     ASSERT_TRUE(canvas.AddComment());
-    static_cast<CDrComment *>(canvas.Selection)->SetText(QStringLiteral("stays"));
+    static_cast<CDrComment *>(canvas.GetSelection())->SetText(QStringLiteral("stays"));
     QSignalSpy notes(&canvas, &CVmEditCtrl::selectionChanged);
-    const ViewTransform before = canvas.View;
+    const ViewTransform before = canvas.GetView();
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(600, 50)); // above it
-    EXPECT_EQ(canvas.Selection, nullptr);
-    EXPECT_FALSE(canvas.Dragging);
+    EXPECT_EQ(canvas.GetSelection(), nullptr);
+    EXPECT_FALSE(canvas.IsDragging());
     SendMouse(&canvas, QEvent::MouseMove, QPoint(650, 80), Qt::LeftButton);
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(650, 80));
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, before.OffsetX);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetY, before.OffsetY);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, before.OffsetX);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetY, before.OffsetY);
     ASSERT_EQ(notes.count(), 1);
     EXPECT_EQ(notes.at(0).at(0).value<CDrObject *>(), nullptr);
-    EXPECT_EQ(canvas.Objects.Count(), 1); // a comment with text survives deselection
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 1); // a comment with text survives deselection
 }
 
 TEST_F(Canvas, DraggingOnThePhotoPansWithTheFastPath)
 {
-    const double x0 = canvas.View.OffsetX, y0 = canvas.View.OffsetY;
+    const double x0 = canvas.GetView().OffsetX, y0 = canvas.GetView().OffsetY;
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
-    EXPECT_TRUE(canvas.Dragging);
-    EXPECT_TRUE(canvas.FastRender);
+    EXPECT_TRUE(canvas.IsDragging());
+    EXPECT_TRUE(canvas.DrawsFast());
     SendMouse(&canvas, QEvent::MouseMove, QPoint(430, 310), Qt::LeftButton);
     SendMouse(&canvas, QEvent::MouseMove, QPoint(450, 320), Qt::LeftButton);
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(450, 320));
-    EXPECT_FALSE(canvas.Dragging);
-    EXPECT_FALSE(canvas.FastRender);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, x0 + 50);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetY, y0 + 20);
-    EXPECT_EQ(canvas.ViewMode, CVmEditCtrl::ViewFit); // panning does not change the mode
+    EXPECT_FALSE(canvas.IsDragging());
+    EXPECT_FALSE(canvas.DrawsFast());
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, x0 + 50);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetY, y0 + 20);
+    EXPECT_EQ(canvas.GetViewMode(), CVmEditCtrl::ViewFit); // panning does not change the mode
 
     // A release that never arrives (button let go elsewhere, window hidden) ends the drag.
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
     SendMouse(&canvas, QEvent::MouseMove, QPoint(410, 300), Qt::NoButton);
-    EXPECT_FALSE(canvas.Dragging);
-    EXPECT_FALSE(canvas.FastRender);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, x0 + 50); // that move did not pan
+    EXPECT_FALSE(canvas.IsDragging());
+    EXPECT_FALSE(canvas.DrawsFast());
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, x0 + 50); // that move did not pan
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
     canvas.hide();
-    EXPECT_FALSE(canvas.Dragging);
+    EXPECT_FALSE(canvas.IsDragging());
     canvas.show();
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(400, 300));
 
     // The pan tool pans anywhere, also outside the photo.
     canvas.SetTool(CVmEditCtrl::ToolPan);
     Drag(&canvas, QPoint(10, 10), QPoint(0, 0));
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetX, x0 + 40);
-    EXPECT_DOUBLE_EQ(canvas.View.OffsetY, y0 + 10);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetX, x0 + 40);
+    EXPECT_DOUBLE_EQ(canvas.GetView().OffsetY, y0 + 10);
 }
 
 TEST_F(Canvas, TextBoxKeepsItsScreenSizeAtScaleTwo)
 {
     canvas.SetZoom(2);
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
-    auto *box = dynamic_cast<CDrTextBox *>(canvas.Selection);
+    auto *box = dynamic_cast<CDrTextBox *>(canvas.GetSelection());
     ASSERT_NE(box, nullptr);
-    const ScreenRect r = box->GetScreenRect(canvas.View);
+    const ScreenRect r = box->GetScreenRect(canvas.GetView());
     EXPECT_EQ(r.Width(), 250);
     EXPECT_EQ(r.Height(), 40);
     EXPECT_EQ(r.left, 400 - 125);
     EXPECT_EQ(r.top, 300 - 20);
-    const QRectF image = box->GetImageRect(canvas.View);
+    const QRectF image = box->GetImageRect(canvas.GetView());
     EXPECT_DOUBLE_EQ(image.width(), 125);
     EXPECT_DOUBLE_EQ(image.height(), 20);
     // The editor lies over the box, 6 pixels inside it.
     ASSERT_NE(canvas.Editor(), nullptr);
-    EXPECT_TRUE(canvas.Editing);
+    EXPECT_TRUE(canvas.IsEditing());
     EXPECT_EQ(canvas.Editor()->geometry(), QRect(r.left + 6, r.top + 6, 238, 28));
     EXPECT_EQ(canvas.Editor()->GetControlId(), 4096);
 }
@@ -201,7 +201,7 @@ TEST_F(Canvas, TextBoxKeepsItsScreenSizeAtScaleTwo)
 TEST_F(Canvas, EnterInTheEditorMakesTwoLinesAndAClickOutsideStoresThem)
 {
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
-    auto *box = static_cast<CDrTextBox *>(canvas.Selection);
+    auto *box = static_cast<CDrTextBox *>(canvas.GetSelection());
     CDrTextCtrl *editor = canvas.Editor();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral("bag"));
@@ -212,7 +212,7 @@ TEST_F(Canvas, EnterInTheEditorMakesTwoLinesAndAClickOutsideStoresThem)
 
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 400));
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 400));
-    EXPECT_FALSE(canvas.Editing);
+    EXPECT_FALSE(canvas.IsEditing());
     EXPECT_EQ(canvas.Editor(), nullptr);
     EXPECT_EQ(box->Text, QStringLiteral("bag\n30 cm"));
     EXPECT_TRUE(box->Text.contains(QLatin1Char('\n')));
@@ -222,7 +222,7 @@ TEST_F(Canvas, EnterInTheEditorMakesTwoLinesAndAClickOutsideStoresThem)
     box->Properties.BackColor = 0xFFFFFF;
     const auto inkedRows = [&] {
         const QImage shot = canvas.grab().toImage();
-        const ScreenRect r = box->GetScreenRect(canvas.View);
+        const ScreenRect r = box->GetScreenRect(canvas.GetView());
         int rows = 0;
         for (int y = r.top + 2; y < r.bottom - 2; ++y) {
             bool ink = false;
@@ -240,7 +240,7 @@ TEST_F(Canvas, EnterInTheEditorMakesTwoLinesAndAClickOutsideStoresThem)
 
     // Double-clicking the box opens the editor again with its text.
     canvas.Select(box);
-    const ScreenRect r = box->GetScreenRect(canvas.View);
+    const ScreenRect r = box->GetScreenRect(canvas.GetView());
     QTest::mouseDClick(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(r.left + 100, r.top + 20));
     ASSERT_NE(canvas.Editor(), nullptr);
     EXPECT_EQ(canvas.Editor()->GetText(), box->Text);
@@ -258,7 +258,7 @@ TEST_F(Canvas, EndingTheEditKeepsTheTextAlsoOnEscapeInADialog)
     QTest::keyClicks(canvas.Editor(), QStringLiteral("30 cm"));
     QTest::keyClick(canvas.Editor(), Qt::Key_Escape);
     EXPECT_TRUE(dialog.isVisible());
-    EXPECT_FALSE(canvas.Editing);
+    EXPECT_FALSE(canvas.IsEditing());
     ASSERT_EQ(canvas.GetAnnotations().Count(), 1);
     EXPECT_EQ(static_cast<CDrTextBox *>(canvas.GetAnnotations().GetAt(0))->Text,
               QStringLiteral("30 cm"));
@@ -271,7 +271,7 @@ TEST_F(Canvas, EndingTheEditKeepsTheTextAlsoOnEscapeInADialog)
 TEST_F(Canvas, OnlyAFinishedChangeIsAnEdit)
 {
     ASSERT_TRUE(canvas.AddComment());
-    auto *comment = static_cast<CDrComment *>(canvas.Selection);
+    auto *comment = static_cast<CDrComment *>(canvas.GetSelection());
     comment->SetText(QStringLiteral("흠집"));
     canvas.Select(nullptr);
     canvas.ClearModified();
@@ -304,7 +304,7 @@ TEST_F(Canvas, OnlyAFinishedChangeIsAnEdit)
     // An armed line needs a drag to exist; a click leaves nothing behind.
     canvas.ArmLine();
     Drag(&canvas, At(300, 300), At(300, 300), 1);
-    EXPECT_EQ(canvas.Objects.Count(), 1);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 1);
     EXPECT_EQ(kinds(), QList<int> {});
     canvas.ArmLine();
     Drag(&canvas, At(300, 300), At(800, 300));
@@ -322,7 +322,7 @@ TEST_F(Canvas, OnlyAFinishedChangeIsAnEdit)
 TEST_F(Canvas, ColourPreviewAdjustsOnlyTheScreenCopy)
 {
     const QPoint at = At(1000, 20);
-    const QRgb original = canvas.WorkingImage.pixel(1000, 20);
+    const QRgb original = canvas.GetWorkingImage().pixel(1000, 20);
     const auto shownRed = [&] {
         return qRed(canvas.grab().toImage().pixel(at));
     };
@@ -333,7 +333,7 @@ TEST_F(Canvas, ColourPreviewAdjustsOnlyTheScreenCopy)
     EXPECT_NEAR(shownRed(), std::min(255, qRed(original) + 40), 3);
     // The photograph itself was neither processed nor changed by the preview.
     EXPECT_EQ(canvas.ScaledView().RebuildCount(), built);
-    EXPECT_EQ(canvas.WorkingImage.pixel(1000, 20), original);
+    EXPECT_EQ(canvas.GetWorkingImage().pixel(1000, 20), original);
     EXPECT_EQ(canvas.GetBrightness(), 0);
     EXPECT_FALSE(canvas.IsModified());
 
@@ -343,7 +343,7 @@ TEST_F(Canvas, ColourPreviewAdjustsOnlyTheScreenCopy)
     QSignalSpy edits(&canvas, &CVmEditCtrl::contentEdited);
     canvas.PreviewColour(40, 0);
     canvas.SetColour(40, 0);
-    EXPECT_EQ(qRed(canvas.WorkingImage.pixel(1000, 20)), std::min(255, qRed(original) + 40));
+    EXPECT_EQ(qRed(canvas.GetWorkingImage().pixel(1000, 20)), std::min(255, qRed(original) + 40));
     EXPECT_NEAR(shownRed(), std::min(255, qRed(original) + 40), 3);
     canvas.SetColour(40, 0);
     ASSERT_EQ(edits.count(), 1);
@@ -378,21 +378,21 @@ TEST_F(Canvas, SavedWorkingCopyKeepsTheFormatOfItsName)
 TEST_F(Canvas, DeleteInTheEditorDeletesACharacterOutsideItTheSelection)
 {
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
-    CDrObject *box = canvas.Selection;
+    CDrObject *box = canvas.GetSelection();
     CDrTextCtrl *editor = canvas.Editor();
     QTest::keyClicks(editor, QStringLiteral("abc"));
     QTest::keyClick(editor, Qt::Key_Home);
     QTest::keyClick(editor, Qt::Key_Delete);
     EXPECT_EQ(editor->GetText(), QStringLiteral("bc"));
-    EXPECT_EQ(canvas.Objects.Count(), 1);
-    EXPECT_EQ(canvas.Selection, box);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 1);
+    EXPECT_EQ(canvas.GetSelection(), box);
 
     canvas.EndEdit();
     QSignalSpy notes(&canvas, &CVmEditCtrl::selectionChanged);
     QSignalSpy removing(&canvas, &CVmEditCtrl::objectAboutToBeRemoved);
     QTest::keyClick(&canvas, Qt::Key_Delete);
-    EXPECT_EQ(canvas.Objects.Count(), 0);
-    EXPECT_EQ(canvas.Selection, nullptr);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 0);
+    EXPECT_EQ(canvas.GetSelection(), nullptr);
     ASSERT_EQ(notes.count(), 1);
     EXPECT_EQ(notes.at(0).at(0).value<CDrObject *>(), nullptr);
     ASSERT_EQ(removing.count(), 1);
@@ -401,14 +401,16 @@ TEST_F(Canvas, DeleteInTheEditorDeletesACharacterOutsideItTheSelection)
 
 TEST_F(Canvas, LineIsDrawnOutWithTheMouseAndDraggedByItsBody)
 {
-    canvas.LineProps.Color = 0x0000FF;
-    canvas.LineProps.Thickness = 3;
+    CLinePropInfo style = canvas.LineStyle();
+    style.Color = 0x0000FF;
+    style.Thickness = 3;
+    canvas.ApplyLineStyle(style);
     canvas.ArmLine();
     Drag(&canvas, At(500, 500), At(1500, 500));
-    ASSERT_EQ(canvas.Objects.Count(), 1);
-    auto *line = dynamic_cast<CDrLine *>(canvas.Selection);
+    ASSERT_EQ(canvas.GetAnnotations().Count(), 1);
+    auto *line = dynamic_cast<CDrLine *>(canvas.GetSelection());
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(canvas.PendingInsert, 0);
+    EXPECT_FALSE(canvas.IsLineArmed());
     EXPECT_TRUE(canvas.IsModified());
     EXPECT_DOUBLE_EQ(line->X1, 500);
     EXPECT_DOUBLE_EQ(line->Y1, 500);
@@ -426,7 +428,7 @@ TEST_F(Canvas, LineIsDrawnOutWithTheMouseAndDraggedByItsBody)
     Drag(&canvas, At(1600, 450), At(1600, 800));
     EXPECT_DOUBLE_EQ(line->X2, 1600);
     EXPECT_DOUBLE_EQ(line->Y2, 800);
-    EXPECT_EQ(canvas.Objects.Count(), 1);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 1);
 }
 
 // Real size on a panel whose two densities differ scales the axes differently (0.4 across,
@@ -435,14 +437,14 @@ TEST_F(Canvas, ANonSquareViewKeepsEveryToolOnTheImage)
 {
     canvas.SetScreenCalibration(4, 6);
     ASSERT_TRUE(canvas.ShowRealSize(10));
-    ASSERT_DOUBLE_EQ(canvas.View.ScaleX, 0.4);
-    ASSERT_DOUBLE_EQ(canvas.View.ScaleY, 0.6);
+    ASSERT_DOUBLE_EQ(canvas.GetView().ScaleX, 0.4);
+    ASSERT_DOUBLE_EQ(canvas.GetView().ScaleY, 0.6);
     // One screen pixel is 2.5 image pixels across and 1.67 down.
     constexpr double kSlack = 2.5;
 
     canvas.ArmLine();
     Drag(&canvas, At(500, 400), At(1500, 400));
-    auto *line = dynamic_cast<CDrLine *>(canvas.Selection);
+    auto *line = dynamic_cast<CDrLine *>(canvas.GetSelection());
     ASSERT_NE(line, nullptr);
     EXPECT_NEAR(line->X1, 500, kSlack);
     EXPECT_NEAR(line->Y1, 400, kSlack);
@@ -454,25 +456,22 @@ TEST_F(Canvas, ANonSquareViewKeepsEveryToolOnTheImage)
     // Off the line by 9 screen pixels down misses it, though that is 15 image pixels.
     canvas.Select(nullptr);
     QTest::mouseClick(&canvas, Qt::LeftButton, Qt::NoModifier, At(1000, line->Y1) + QPoint(0, 9));
-    EXPECT_EQ(canvas.Selection, nullptr);
+    EXPECT_EQ(canvas.GetSelection(), nullptr);
 
     // A text box keeps its screen size; in the image it is taller than it is on a square view.
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
-    auto *box = dynamic_cast<CDrTextBox *>(canvas.Selection);
+    auto *box = dynamic_cast<CDrTextBox *>(canvas.GetSelection());
     ASSERT_NE(box, nullptr);
-    const ScreenRect r = box->GetScreenRect(canvas.View);
+    const ScreenRect r = box->GetScreenRect(canvas.GetView());
     EXPECT_EQ(r.Width(), 250);
     EXPECT_EQ(r.Height(), 40);
-    EXPECT_NEAR(box->GetImageRect(canvas.View).width(), 250 / 0.4, kSlack);
-    EXPECT_NEAR(box->GetImageRect(canvas.View).height(), 40 / 0.6, kSlack);
+    EXPECT_NEAR(box->GetImageRect(canvas.GetView()).width(), 250 / 0.4, kSlack);
+    EXPECT_NEAR(box->GetImageRect(canvas.GetView()).height(), 40 / 0.6, kSlack);
     canvas.EndEdit();
 
     // The crop takes the image rectangle it shows.
     canvas.SetTool(CVmEditCtrl::ToolCrop);
-    canvas.Crop.Left = 100;
-    canvas.Crop.Top = 100;
-    canvas.Crop.Right = 1100;
-    canvas.Crop.Bottom = 600;
+    canvas.SetCropFrame(QRectF(QPointF(100, 100), QPointF(1100, 600)));
     canvas.CropOk();
     EXPECT_NEAR(canvas.GetImageSize().width(), 1000, kSlack);
     EXPECT_NEAR(canvas.GetImageSize().height(), 500, kSlack);
@@ -481,22 +480,22 @@ TEST_F(Canvas, ANonSquareViewKeepsEveryToolOnTheImage)
 TEST_F(Canvas, TextBoxMovesByItsBodyAndResizesByItsMarks)
 {
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
-    auto *box = static_cast<CDrTextBox *>(canvas.Selection);
+    auto *box = static_cast<CDrTextBox *>(canvas.GetSelection());
     const double x = box->X, y = box->Y;
     // A press on the body ends editing and moves the box.
-    const ScreenRect r = box->GetScreenRect(canvas.View);
+    const ScreenRect r = box->GetScreenRect(canvas.GetView());
     Drag(&canvas, QPoint(r.left + 60, r.top + 20), QPoint(r.left + 100, r.top + 40));
-    EXPECT_FALSE(canvas.Editing);
+    EXPECT_FALSE(canvas.IsEditing());
     EXPECT_NEAR(box->X, x + 100, 1e-9); // 40 screen px at scale 0.4
     EXPECT_NEAR(box->Y, y + 50, 1e-9);
     EXPECT_DOUBLE_EQ(box->Width, 250);
 
     // The right-middle mark resizes in screen pixels and never below 50 wide.
-    const ScreenRect moved = box->GetScreenRect(canvas.View);
+    const ScreenRect moved = box->GetScreenRect(canvas.GetView());
     const int my = moved.top + (moved.bottom - moved.top - 1) / 2;
     Drag(&canvas, QPoint(moved.right - 1, my), QPoint(moved.right + 49, my));
     EXPECT_NEAR(box->Width, 300, 1);
-    Drag(&canvas, QPoint(box->GetScreenRect(canvas.View).right - 1, my),
+    Drag(&canvas, QPoint(box->GetScreenRect(canvas.GetView()).right - 1, my),
          QPoint(moved.left + 10, my));
     EXPECT_NEAR(box->Width, 50, 1);
 }
@@ -504,7 +503,7 @@ TEST_F(Canvas, TextBoxMovesByItsBodyAndResizesByItsMarks)
 TEST_F(Canvas, CommentMovesAndAnEmptyOneDisappearsOnDeselection)
 {
     ASSERT_TRUE(canvas.AddComment());
-    auto *comment = static_cast<CDrComment *>(canvas.Selection);
+    auto *comment = static_cast<CDrComment *>(canvas.GetSelection());
     EXPECT_DOUBLE_EQ(comment->X, 1000);
     EXPECT_DOUBLE_EQ(comment->Y, 500);
     comment->SetText(QStringLiteral("흠집"));
@@ -514,11 +513,11 @@ TEST_F(Canvas, CommentMovesAndAnEmptyOneDisappearsOnDeselection)
 
     // A fresh comment left empty is removed when the user clicks elsewhere.
     ASSERT_TRUE(canvas.AddComment());
-    EXPECT_EQ(canvas.Objects.Count(), 2);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 2);
     QTest::mousePress(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(50, 150));
     QTest::mouseRelease(&canvas, Qt::LeftButton, Qt::NoModifier, QPoint(50, 150));
-    EXPECT_EQ(canvas.Objects.Count(), 1);
-    EXPECT_EQ(canvas.Objects.GetAt(0), comment);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 1);
+    EXPECT_EQ(canvas.GetAnnotations().GetAt(0), comment);
 
     // Double-clicking the comment asks the main window for its panel.
     canvas.Select(comment);
@@ -534,20 +533,20 @@ TEST_F(Canvas, CropLeftOfThePhotoDoesNothing)
     EXPECT_TRUE(canvas.CropOkButton()->isVisible());
     EXPECT_TRUE(canvas.CropCancelButton()->isVisible());
     // Drag the crop body far to the left of the photo.
-    const ScreenRect r = canvas.Crop.GetScreenRect(canvas.View);
+    const ScreenRect r = canvas.CropFrame().GetScreenRect(canvas.GetView());
     Drag(&canvas, QPoint(r.left + 30, r.top + 30), QPoint(r.left + 30 - 800, r.top + 30));
-    EXPECT_LT(canvas.Crop.Right, 0);
+    EXPECT_LT(canvas.CropFrame().Right, 0);
     QTest::mouseClick(canvas.CropOkButton(), Qt::LeftButton, Qt::NoModifier,
                       canvas.CropOkButton()->rect().center());
-    EXPECT_EQ(canvas.ImageWidth, 2000);
-    EXPECT_EQ(canvas.Tool, CVmEditCtrl::ToolCrop);
+    EXPECT_EQ(canvas.GetImageSize().width(), 2000);
+    EXPECT_EQ(canvas.GetTool(), CVmEditCtrl::ToolCrop);
     EXPECT_EQ(notes.count(), 0);
     EXPECT_FALSE(canvas.IsModified());
 
     QTest::mouseClick(canvas.CropCancelButton(), Qt::LeftButton, Qt::NoModifier,
                       canvas.CropCancelButton()->rect().center());
-    EXPECT_EQ(canvas.Tool, CVmEditCtrl::ToolSelect);
-    EXPECT_EQ(canvas.Crop.Active, 0);
+    EXPECT_EQ(canvas.GetTool(), CVmEditCtrl::ToolSelect);
+    EXPECT_EQ(canvas.CropFrame().Active, 0);
     EXPECT_FALSE(canvas.CropOkButton()->isVisible());
     ASSERT_EQ(notes.count(), 1);
     EXPECT_FALSE(notes.at(0).at(0).toBool());
@@ -558,9 +557,9 @@ TEST_F(Canvas, CropShiftsAnnotationsByItsOriginAndDropsThoseLeftOff)
 {
     canvas.ArmLine();
     Drag(&canvas, At(100, 100), At(600, 300));
-    auto *line = static_cast<CDrLine *>(canvas.Selection);
+    auto *line = static_cast<CDrLine *>(canvas.GetSelection());
     ASSERT_TRUE(canvas.AddComment());
-    auto *offPicture = static_cast<CDrComment *>(canvas.Selection);
+    auto *offPicture = static_cast<CDrComment *>(canvas.GetSelection());
     offPicture->SetText(QStringLiteral("left of the crop"));
     offPicture->X = 100;
     offPicture->Y = 900;
@@ -571,8 +570,8 @@ TEST_F(Canvas, CropShiftsAnnotationsByItsOriginAndDropsThoseLeftOff)
     canvas.SetTool(CVmEditCtrl::ToolCrop);
     // The middle half of the client: x 200 ... 600, y 150 ... 450 → image 500 ... 1500, 125 ...
     // 875.
-    EXPECT_DOUBLE_EQ(canvas.Crop.Left, 500);
-    EXPECT_DOUBLE_EQ(canvas.Crop.Top, 125);
+    EXPECT_DOUBLE_EQ(canvas.CropFrame().Left, 500);
+    EXPECT_DOUBLE_EQ(canvas.CropFrame().Top, 125);
     // The buttons sit side by side, 5 apart, centred on the rectangle.
     const QRect ok = canvas.CropOkButton()->geometry();
     const QRect cancel = canvas.CropCancelButton()->geometry();
@@ -583,20 +582,20 @@ TEST_F(Canvas, CropShiftsAnnotationsByItsOriginAndDropsThoseLeftOff)
     Drag(&canvas, QPoint(599, 449), QPoint(810, 590));
     QTest::mouseClick(canvas.CropOkButton(), Qt::LeftButton, Qt::NoModifier,
                       canvas.CropOkButton()->rect().center());
-    EXPECT_EQ(canvas.ImageWidth, 1500);
-    EXPECT_EQ(canvas.ImageHeight, 875);
-    EXPECT_EQ(canvas.BaseImage.size(), QSize(1500, 875));
-    EXPECT_EQ(canvas.Tool, CVmEditCtrl::ToolSelect);
+    EXPECT_EQ(canvas.GetImageSize().width(), 1500);
+    EXPECT_EQ(canvas.GetImageSize().height(), 875);
+    EXPECT_EQ(canvas.GetBaseImage().size(), QSize(1500, 875));
+    EXPECT_EQ(canvas.GetTool(), CVmEditCtrl::ToolSelect);
     EXPECT_TRUE(canvas.PixelsModified());
     ASSERT_EQ(notes.count(), 1);
     EXPECT_TRUE(notes.at(0).at(0).toBool());
     EXPECT_EQ(notes.at(0).at(1).toRect(), QRect(500, 125, 1500, 875));
-    EXPECT_DOUBLE_EQ(canvas.View.ScaleX, std::min(800.0 / 1500, 600.0 / 875));
+    EXPECT_DOUBLE_EQ(canvas.GetView().ScaleX, std::min(800.0 / 1500, 600.0 / 875));
 
     // The line still crosses the picture, on the same detail; the comment now lies left of it
     // and goes, the parent told first and the selection dropped with it.
-    ASSERT_EQ(canvas.Objects.Count(), 1);
-    EXPECT_EQ(canvas.Objects.GetAt(0), line);
+    ASSERT_EQ(canvas.GetAnnotations().Count(), 1);
+    EXPECT_EQ(canvas.GetAnnotations().GetAt(0), line);
     EXPECT_DOUBLE_EQ(line->X1, -400);
     EXPECT_DOUBLE_EQ(line->Y1, -25);
     EXPECT_DOUBLE_EQ(line->X2, 100);
@@ -638,19 +637,19 @@ TEST_F(Canvas, AnotherPhotoLeavesTheCropToolAndTheArmedLine)
     canvas.ArmLine();
     ASSERT_TRUE(canvas.LoadImage(photo));
     Drag(&canvas, At(500, 500), At(900, 500));
-    EXPECT_EQ(canvas.Objects.Count(), 0);
+    EXPECT_EQ(canvas.GetAnnotations().Count(), 0);
 }
 
 TEST_F(Canvas, NewCropRectangleIsDrawnWithTheMouse)
 {
     canvas.SetTool(CVmEditCtrl::ToolCrop);
-    canvas.Crop.Active = 0; // as after a click outside any mark
+    canvas.SetCropFrame(QRectF()); // no frame yet
     Drag(&canvas, QPoint(100, 200), QPoint(300, 400));
-    EXPECT_EQ(canvas.Crop.Active, 1);
-    EXPECT_DOUBLE_EQ(canvas.Crop.Left, 250);
-    EXPECT_DOUBLE_EQ(canvas.Crop.Top, 250);
-    EXPECT_DOUBLE_EQ(canvas.Crop.Right, 750);
-    EXPECT_DOUBLE_EQ(canvas.Crop.Bottom, 750);
+    EXPECT_EQ(canvas.CropFrame().Active, 1);
+    EXPECT_DOUBLE_EQ(canvas.CropFrame().Left, 250);
+    EXPECT_DOUBLE_EQ(canvas.CropFrame().Top, 250);
+    EXPECT_DOUBLE_EQ(canvas.CropFrame().Right, 750);
+    EXPECT_DOUBLE_EQ(canvas.CropFrame().Bottom, 750);
     EXPECT_TRUE(canvas.CropOkButton()->isVisible());
 }
 
@@ -662,7 +661,7 @@ TEST_F(Canvas, TitleTextAndCursorFollowTheMouse)
     EXPECT_EQ(title.at(0).at(0).toString(), QStringLiteral("(401, 303) => (1002, 507)"));
 
     ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo()));
-    const ScreenRect r = canvas.Selection->GetScreenRect(canvas.View);
+    const ScreenRect r = canvas.GetSelection()->GetScreenRect(canvas.GetView());
     const struct
     {
         QPoint at;
@@ -689,12 +688,12 @@ TEST_F(Canvas, TitleTextAndCursorFollowTheMouse)
 
 TEST_F(Canvas, BrightnessRebuildsTheWorkingImageThatIsSaved)
 {
-    const QRgb before = canvas.WorkingImage.pixel(10, 10);
+    const QRgb before = canvas.GetWorkingImage().pixel(10, 10);
     canvas.SetBrightness(40);
     EXPECT_TRUE(canvas.IsModified());
     EXPECT_TRUE(canvas.PixelsModified());
-    EXPECT_EQ(canvas.BaseImage.pixel(10, 10), before);
-    EXPECT_EQ(qRed(canvas.WorkingImage.pixel(10, 10)), std::min(255, qRed(before) + 40));
+    EXPECT_EQ(canvas.GetBaseImage().pixel(10, 10), before);
+    EXPECT_EQ(qRed(canvas.GetWorkingImage().pixel(10, 10)), std::min(255, qRed(before) + 40));
 
     const QImage thumb = canvas.MakeThumbnail();
     EXPECT_EQ(thumb.size(), QSize(140, 70));
@@ -702,12 +701,12 @@ TEST_F(Canvas, BrightnessRebuildsTheWorkingImageThatIsSaved)
     ASSERT_TRUE(canvas.SaveWorkingImage(saved));
     const QImage back(saved);
     EXPECT_EQ(back.size(), QSize(2000, 1000));
-    EXPECT_NEAR(qRed(back.pixel(10, 10)), qRed(canvas.WorkingImage.pixel(10, 10)), 3);
+    EXPECT_NEAR(qRed(back.pixel(10, 10)), qRed(canvas.GetWorkingImage().pixel(10, 10)), 3);
 
     canvas.Clear();
     EXPECT_FALSE(canvas.SaveWorkingImage(saved));
     EXPECT_TRUE(canvas.MakeThumbnail().isNull());
-    EXPECT_EQ(canvas.Brightness, 0);
+    EXPECT_EQ(canvas.GetBrightness(), 0);
     EXPECT_TRUE(QFileInfo::exists(saved)); // a refused save leaves the old file alone
 }
 

@@ -75,7 +75,7 @@ TEST(MainScreenshot, WindowWithPhotosAndAnnotations)
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(canvas, &move);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
-    ASSERT_TRUE(canvas->AddTextBox(canvas->TextBoxProps));
+    ASSERT_TRUE(canvas->AddTextBox(canvas->TextBoxStyle()));
     ASSERT_NE(canvas->Editor(), nullptr);
     canvas->Editor()->insertPlainText(QString::fromUtf8("가죽 지갑, 가로 120 mm"));
     canvas->EndEdit();
