@@ -92,8 +92,7 @@ CVmSheetDlg *CMainSheets::CreateCalibrationSheet(CMainDlg &window)
 {
     auto *sheet
         = new CSheetCardMeasureDlg(&window, CSheetCardMeasureDlg::Use::ChildSheet, window.screen());
-    sheet->PixelPerMilliX = window.Calibration().PixelPerMilliX;
-    sheet->PixelPerMilliY = window.Calibration().PixelPerMilliY;
+    sheet->SetCalibration(window.Calibration());
     HandMonitorInch(*sheet, window.Seams());
     QPointer<CSheetCardMeasureDlg> guard(sheet);
     QObject::connect(
@@ -141,8 +140,7 @@ bool CMainSheets::RunCalibration(QWidget *window, const MainWindowSeams &seams,
     // screen with it.
     QPointer<CSheetCardMeasureDlg> screen = new CSheetCardMeasureDlg(
         window, CSheetCardMeasureDlg::Use::FullScreen, window ? window->screen() : nullptr);
-    screen->PixelPerMilliX = calibration.PixelPerMilliX;
-    screen->PixelPerMilliY = calibration.PixelPerMilliY;
+    screen->SetCalibration(calibration);
     HandMonitorInch(*screen, seams);
     const int result = screen->exec();
     if (!screen)
