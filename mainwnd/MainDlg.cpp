@@ -657,7 +657,7 @@ void CMainDlg::NewComment()
     m_canvas->SetTool(CVmEditCtrl::ToolSelect);
     const CDrObject *selected = m_canvas->GetSelection();
     // A fresh empty comment is already waiting for its text.
-    if (selected && selected->GetType() == 3
+    if (selected && selected->Kind() == DrawKind::Comment
         && static_cast<const CDrComment *>(selected)->Text().isEmpty())
         return;
     if (m_canvas->AddComment())
@@ -737,6 +737,10 @@ void CMainDlg::ShowCanvasMenu(const QPoint &globalPos)
     menu.addAction(QString::fromUtf8("선 그리기"), this, [this] {
         m_canvas->SetTool(CVmEditCtrl::ToolSelect);
         m_canvas->ArmLine();
+    });
+    menu.addAction(QString::fromUtf8("치수선"), this, [this] {
+        m_canvas->SetTool(CVmEditCtrl::ToolSelect);
+        m_canvas->ArmDimension();
     });
     menu.addAction(QString::fromUtf8("텍스트 상자"), this, [this] {
         m_canvas->SetTool(CVmEditCtrl::ToolSelect);
@@ -920,6 +924,7 @@ bool CMainDlg::RestorePhotoState(CImgFile *photo, const PhotoEditState &state)
     m_strip->SetMarked(index, CProduct::IsMeasured(*photo));
     m_strip->update();
     m_canvas->SetAnnotations(*state.annotations);
+    m_canvas->SetPhotoScale(photo->ImagePixelPerMilli); // for the dimension lines' labels
     if (m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize
         && !m_canvas->ShowRealSize(photo->ImagePixelPerMilli, m_canvas->GetRealSizeMultiple()))
         m_canvas->ShowFit();
@@ -1372,6 +1377,7 @@ bool CMainDlg::LoadPhotoIntoCanvas(int index, bool keepRealSize)
     if (m_colourPopup)
         m_colourPopup->ResetSliders(); // the canvas starts every photo unadjusted
     m_canvas->SetAnnotations(photo->annotations);
+    m_canvas->SetPhotoScale(photo->ImagePixelPerMilli); // for the dimension lines' labels
     const double scale = photo->ImagePixelPerMilli;
     if (!(keepRealSize && IsCalibrated(m_calibration)
           && m_canvas->ShowRealSize(scale, m_canvas->GetRealSizeMultiple())))
@@ -1461,6 +1467,7 @@ bool CMainDlg::ApplyMeasurement(QPointF start, QPointF end, double typedLength, 
     CImgFile *photo = m_product.PhotoAt(index);
     if (!CMeasurement::ApplyMeasurement(*photo, start, end, typedLength, unit))
         return false;
+    m_canvas->SetPhotoScale(photo->ImagePixelPerMilli); // for the dimension lines' labels
     if (m_canvas->GetViewMode() == CVmEditCtrl::ViewRealSize)
         m_canvas->ShowRealSize(photo->ImagePixelPerMilli, m_canvas->GetRealSizeMultiple());
     m_strip->SetMarked(index, true);

@@ -134,6 +134,8 @@ public:
     bool AddTextBox(const CTextBoxPropInfo &properties);
     bool AddComment();
     void ArmLine();
+    // The next press on the photograph starts a dimension line in that unit.
+    void ArmDimension(LengthUnit unit = LengthUnit::Millimetre);
     void BeginEdit();
     void EndEdit();
     void DeleteSelection();
@@ -214,6 +216,7 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    LengthUnit m_dimensionUnit = LengthUnit::Millimetre; // of the dimension armed next
     // Clear without reporting the view (a load reports its own).
     void Reset();
     void RebuildWorkingImage();

@@ -736,8 +736,10 @@ void CSheetCardMeasureDlg::DrawMagnified(QPainter &painter, Mark mark) const
     const int at = m_ruler.MarkAt(m_rulerAxis, mark);
     const int across = horizontal ? kMagnifiedAcross : kMagnifiedAlong;
     const int along = horizontal ? kMagnifiedAlong : kMagnifiedAcross;
-    // Along the mark, the views sit a third of the way in, clear of the zones and readout.
-    const int middle = RoundHalfUp((horizontal ? height() : width()) * ratio / 3.0);
+    // Along the mark, the views sit clear of the instruction, zones and readout: a third of
+    // the way down beside an upright mark, near the left edge beside a level one.
+    const int middle
+        = horizontal ? RoundHalfUp(height() * ratio / 3.0) : RoundHalfUp(width() * ratio / 12.0);
     const QPoint origin = horizontal ? QPoint(at - kMagnifiedAcross / 2, middle)
                                      : QPoint(middle, at - kMagnifiedAcross / 2);
     QImage picture(across, along, QImage::Format_RGB32);

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,21 @@ void Drag(QWidget *widget, QPoint from, QPoint by)
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Keeps what the screen shows, scaled to a width a page can hold: in the build folder, and in
+// $VM_SCREENSHOT_DIR when set. The name says the scale factor it ran at.
+void KeepPicture(QWidget &widget, const char *name)
+{
+    const QImage shot = widget.grab().toImage().scaledToWidth(1280, Qt::SmoothTransformation);
+    const QString file
+        = QStringLiteral("%1-x%2.png").arg(QLatin1String(name)).arg(widget.devicePixelRatioF());
+    EXPECT_TRUE(shot.save(QStringLiteral(VM_TEST_BINARY_DIR "/") + file));
+    const QString keep = qEnvironmentVariable("VM_SCREENSHOT_DIR");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        EXPECT_TRUE(shot.save(keep + QLatin1Char('/') + file));
+    }
 }
 
 void TypeDiagonal(CMonitorSetupDlg &dialog, const QString &text)
@@ -337,6 +353,7 @@ TEST_F(CardScreen, TheReadoutShowsWhatTheCardGivesAndWhatIsInForce)
     QTest::keyClick(&sheet, Qt::Key_Right);
     QTest::keyClick(&sheet, Qt::Key_Down);
     const QStringList readout = sheet.Readout();
+    KeepPicture(sheet, "calibration-card-readout");
     ASSERT_EQ(readout.size(), 2);
     EXPECT_EQ(readout[0],
               QString::fromUtf8("카드 309 × 195 px: 가로 3.610 px/mm (91.7 ppi), 세로 "
@@ -513,6 +530,7 @@ TEST_F(CardScreen, TheRulerGivesTheDensityOfItsMarks)
     EXPECT_NEAR(movedBy, 8 * Dpr(), 1.0);
     EXPECT_EQ(ruler.Span(Axis::Vertical), spanY + movedBy);
 
+    KeepPicture(sheet, "calibration-ruler");
     Click(&sheet, sheet.OkZone().center());
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), CSheetCardMeasureDlg::Confirmed);
