@@ -57,7 +57,9 @@ void Drag(QWidget *widget, QPoint from, QPoint by)
 // $VM_SCREENSHOT_DIR when set. The name says the scale factor it ran at.
 void KeepPicture(QWidget &widget, const char *name)
 {
-    const QImage shot = widget.grab().toImage().scaledToWidth(1280, Qt::SmoothTransformation);
+    QImage shot = widget.grab().toImage();
+    if (shot.width() > 1280)
+        shot = shot.scaledToWidth(1280, Qt::SmoothTransformation);
     const QString file
         = QStringLiteral("%1-x%2.png").arg(QLatin1String(name)).arg(widget.devicePixelRatioF());
     EXPECT_TRUE(shot.save(QStringLiteral(VM_TEST_BINARY_DIR "/") + file));
@@ -193,6 +195,21 @@ TEST(MonitorSetupDlg, OkTakesOnlyAPlausibleDiagonal)
         EXPECT_DOUBLE_EQ(dialog.PixelPerMilli(),
                          FromMonitorDiagonal(row.confirmedInch, pixels.width(), pixels.height()));
     }
+}
+
+TEST(MonitorSetupDlg, ShowsTheCalibrationInForce)
+{
+    ScreenCalibration inForce {3.6137, 3.6137, QStringLiteral("DP-1"), {1920, 1080}};
+    inForce.Source = CalibrationSource::Ruler;
+    inForce.Uncertainty = 0.00098;
+    CMonitorSetupDlg dialog(Screen());
+    dialog.SetCalibrationInForce(inForce);
+    ASSERT_TRUE(ShowAndWait(&dialog));
+    EXPECT_TRUE(dialog.InForceNote()->isVisible());
+    EXPECT_EQ(dialog.InForceNote()->text(),
+              QString::fromUtf8("현재 설정: 3.614 px/mm (91.8 ppi), 자로 설정, 오차 ±0.10 %\n"
+                                "모니터: DP-1 (1920 × 1080)"));
+    KeepPicture(dialog, "calibration-monitor-in-force");
 }
 
 TEST(MonitorSetupDlg, CardRulerCancelAndEscapeCloseWithTheirResults)
