@@ -644,7 +644,8 @@ void CVmEditCtrl::Select(CDrObject *object)
 bool CVmEditCtrl::ApplyLineStyle(const CLinePropInfo &style)
 {
     LineProps.CopyFrom(style);
-    if (!Selection || Selection->GetType() != style.GetType())
+    // A dimension line takes a line's style: what counts is the record the object keeps.
+    if (!Selection || Selection->GetProperties().GetType() != style.GetType())
         return false;
     Selection->SetProperties(style);
     update();
@@ -654,7 +655,7 @@ bool CVmEditCtrl::ApplyLineStyle(const CLinePropInfo &style)
 bool CVmEditCtrl::ApplyTextBoxStyle(const CTextBoxPropInfo &style)
 {
     TextBoxProps.CopyFrom(style);
-    if (!Selection || Selection->GetType() != style.GetType())
+    if (!Selection || Selection->GetProperties().GetType() != style.GetType())
         return false;
     Selection->SetProperties(style);
     update();

@@ -43,6 +43,14 @@ TEST(DimensionLine, DrawnWithTheMouseAndLabelledAtThePhotographsScale)
     EXPECT_EQ(CDrDimension::Label(dimension->ImageLength(), 10, dimension->Unit),
               QStringLiteral("%1 mm").arg(dimension->ImageLength() / 10, 0, 'f', 1));
 
+    // The properties panel styles it as a line.
+    canvas.Select(canvas.Objects.GetAt(0));
+    CLinePropInfo style;
+    style.Color = 0x2020E0;
+    style.Thickness = 2;
+    EXPECT_TRUE(canvas.ApplyLineStyle(style));
+    EXPECT_EQ(dimension->Properties.Color, 0x2020E0);
+
     canvas.Select(nullptr);
     const QImage shot = canvas.grab().toImage();
     const QString file = QStringLiteral("dimension-line-x%1.png").arg(canvas.devicePixelRatioF());
