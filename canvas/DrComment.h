@@ -22,7 +22,7 @@ public:
     QString Text() const { return Properties.Text; }
     void SetText(const QString &text) { Properties.Text = text; }
 
-    int GetType() const override { return 3; }
+    int GetType() const override { return int(DrawKind::Comment); }
     ScreenRect GetScreenRect(const ViewTransform &transform) const override;
     QRectF GetImageRect(const ViewTransform &transform) const override;
     void Draw(QPainter &painter, const ViewTransform &transform) const override;

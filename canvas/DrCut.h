@@ -14,7 +14,7 @@ public:
     int Active = 0; // 1 while the crop tool shows it
     CBasePropInfo Properties;
 
-    int GetType() const override { return 5; }
+    int GetType() const override { return int(DrawKind::Cut); }
     void Draw(QPainter &painter, const ViewTransform &transform) const override;
     void SetProperties(const CBasePropInfo &) override { }
     CBasePropInfo &GetProperties() override { return Properties; }

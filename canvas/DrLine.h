@@ -19,7 +19,7 @@ public:
     double X2 = 0, Y2 = 0; // end, image pixels
     CLinePropInfo Properties;
 
-    int GetType() const override { return 2; }
+    int GetType() const override { return int(DrawKind::Line); }
     ScreenRect GetScreenRect(const ViewTransform &transform) const override;
     QRectF GetImageRect(const ViewTransform &transform) const override;
     void Draw(QPainter &painter, const ViewTransform &transform) const override;

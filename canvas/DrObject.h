@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BasePropInfo.h"
+#include "DrawKind.h"
 #include "HandleCode.h"
 #include "ScreenRect.h"
 #include "ViewTransform.h"
@@ -29,8 +30,9 @@ public:
 
     CDrMgr *Owner = nullptr;
 
-    // Kinds: 1 text box, 2 line, 3 comment, 5 crop rectangle.
+    // Kinds: 1 text box, 2 line, 3 comment, 5 crop rectangle, 6 dimension (DrawKind).
     virtual int GetType() const = 0;
+    DrawKind Kind() const { return static_cast<DrawKind>(GetType()); }
     virtual ScreenRect GetScreenRect(const ViewTransform &transform) const;
     virtual QRectF GetImageRect(const ViewTransform &transform) const;
     virtual void Draw(QPainter &painter, const ViewTransform &transform) const;

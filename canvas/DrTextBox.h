@@ -28,7 +28,7 @@ public:
     double Width = 0, Height = 0; // screen pixels
     CTextBoxPropInfo Properties;
 
-    int GetType() const override { return 1; }
+    int GetType() const override { return int(DrawKind::TextBox); }
     ScreenRect GetScreenRect(const ViewTransform &transform) const override;
     QRectF GetImageRect(const ViewTransform &transform) const override;
     void Draw(QPainter &painter, const ViewTransform &transform) const override;

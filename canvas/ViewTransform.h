@@ -15,6 +15,10 @@ struct ViewTransform
     double ScaleY = 1.0; // screen pixels per image pixel, vertically
     double OffsetX = 0.0; // client x of image x = 0
     double OffsetY = 0.0; // client y of image y = 0
+    // Image pixels per millimetre of the photographed object (its measured scale), for the
+    // annotations that state real lengths; 0 while the photograph is not measured. The mapping
+    // to the screen does not use it.
+    double PhotoScale = 0.0;
 
     double ToScreenX(double imageX) const { return imageX * ScaleX + OffsetX; }
     double ToScreenY(double imageY) const { return imageY * ScaleY + OffsetY; }

@@ -55,7 +55,42 @@ ScreenCalibration LoadCalibration(const CUbRegConfig &key)
             calibration.ScreenName = screen.mid(space + 1);
         }
     }
+    if (const std::optional<QString> source
+        = key.ReadString(QLatin1String(CVmReg::kCalibrationSource)))
+        calibration.Source = CalibrationSourceFromKey(*source);
+    if (const std::optional<QString> uncertainty
+        = key.ReadString(QLatin1String(CVmReg::kCalibrationUncertainty))) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(*uncertainty, &ok);
+        if (ok && value > 0.0 && value <= 1.0)
+            calibration.Uncertainty = value;
+    }
     return calibration;
+}
+
+QString CalibrationSourceKey(CalibrationSource source)
+{
+    switch (source) {
+    case CalibrationSource::Diagonal:
+        return QStringLiteral("diagonal");
+    case CalibrationSource::Card:
+        return QStringLiteral("card");
+    case CalibrationSource::Ruler:
+        return QStringLiteral("ruler");
+    case CalibrationSource::Unknown:
+        break;
+    }
+    return QString();
+}
+
+CalibrationSource CalibrationSourceFromKey(const QString &key)
+{
+    for (const CalibrationSource source :
+         {CalibrationSource::Diagonal, CalibrationSource::Card, CalibrationSource::Ruler}) {
+        if (key == CalibrationSourceKey(source))
+            return source;
+    }
+    return CalibrationSource::Unknown;
 }
 
 bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration)
@@ -71,6 +106,11 @@ bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration)
               .arg(calibration.ScreenName)
         : QString();
     key.WriteString(QLatin1String(CVmReg::kCalibrationScreen), screen);
+    key.WriteString(QLatin1String(CVmReg::kCalibrationSource),
+                    CalibrationSourceKey(calibration.Source));
+    key.WriteString(QLatin1String(CVmReg::kCalibrationUncertainty),
+                    calibration.Uncertainty > 0.0 ? QString::number(calibration.Uncertainty, 'g', 4)
+                                                  : QString());
     return true;
 }
 
@@ -238,6 +278,70 @@ double MmToDevicePixels(double mm, double deviceDensity)
 double ImagePixelsToDevicePixels(double imagePixels, double deviceDensity, ImagePixelPerMilli scale)
 {
     return Divide(imagePixels * deviceDensity, scale);
+}
+
+double PlacementUncertainty(double spanDevicePixels)
+{
+    if (!(spanDevicePixels >= 1.0))
+        return 1.0;
+    return std::sqrt(2.0) * 0.5 / spanDevicePixels;
+}
+
+double CardUncertainty(QSize cardDevicePixels)
+{
+    return std::max(PlacementUncertainty(cardDevicePixels.width()),
+                    PlacementUncertainty(cardDevicePixels.height()));
+}
+
+double DiagonalUncertainty(double inches)
+{
+    if (!(inches > 0.0) || !std::isfinite(inches))
+        return 0.0;
+    const QString text = FormatDiagonalInches(inches);
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const int decimals = point < 0 ? 0 : int(text.size() - point - 1);
+    return 0.5 * std::pow(10.0, -decimals) / inches;
+}
+
+bool IsPlausibleDensity(double pixelPerMilli)
+{
+    const double ppi = pixelPerMilli * MmPerInch;
+    return ppi >= MinPlausiblePpi && ppi <= MaxPlausiblePpi;
+}
+
+QString DescribeCalibration(const ScreenCalibration &calibration)
+{
+    if (!IsCalibrated(calibration))
+        return QString::fromUtf8("보정되지 않았습니다.");
+    const auto density = [](double pixelPerMilli) {
+        return QStringLiteral("%1 px/mm (%2 ppi)")
+            .arg(pixelPerMilli, 0, 'f', 3)
+            .arg(pixelPerMilli * MmPerInch, 0, 'f', 1);
+    };
+    const QString x = density(calibration.PixelPerMilliX);
+    const QString y = density(calibration.PixelPerMilliY);
+    QString text = x == y ? x : QString::fromUtf8("가로 %1, 세로 %2").arg(x, y);
+    switch (calibration.Source) {
+    case CalibrationSource::Diagonal:
+        text += QString::fromUtf8(", 모니터 크기로 설정");
+        break;
+    case CalibrationSource::Card:
+        text += QString::fromUtf8(", 카드로 설정");
+        break;
+    case CalibrationSource::Ruler:
+        text += QString::fromUtf8(", 자로 설정");
+        break;
+    case CalibrationSource::Unknown:
+        break;
+    }
+    if (calibration.Uncertainty > 0.0)
+        text += QString::fromUtf8(", 오차 ±%1 %").arg(calibration.Uncertainty * 100, 0, 'f', 2);
+    if (calibration.ScreenPixels.isValid())
+        text += QString::fromUtf8("\n모니터: %1 (%2 × %3)")
+                    .arg(calibration.ScreenName)
+                    .arg(calibration.ScreenPixels.width())
+                    .arg(calibration.ScreenPixels.height());
+    return text;
 }
 
 int RoundHalfUp(double value)

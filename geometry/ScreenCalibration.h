@@ -35,9 +35,14 @@ using ImagePixelPerMilli = double;
 // The unit a user types a length in.
 enum class LengthUnit : int { Millimetre = 1, Inch = 2 };
 
+// How a calibration was made. The calibration screen says it beside the densities in force
+// and opens in the way used last. Unknown for calibrations stored by earlier versions.
+enum class CalibrationSource : int { Unknown = 0, Diagonal = 1, Card = 2, Ruler = 3 };
+
 // Device pixels per millimetre on each axis. Calibrated only when both are greater than 0;
 // an uncalibrated record holds 0 in both. ScreenName and ScreenPixels tell the monitor the
-// calibration was made on (its name and size in device pixels); empty when unknown.
+// calibration was made on (its name and size in device pixels); empty when unknown. Source
+// says how it was made and Uncertainty how far it may be off (0.0023 for ±0.23 %; 0 unknown).
 struct ScreenCalibration
 {
     ScreenCalibration() = default;
@@ -53,16 +58,23 @@ struct ScreenCalibration
     double PixelPerMilliY = 0.0;
     QString ScreenName;
     QSize ScreenPixels;
+    CalibrationSource Source = CalibrationSource::Unknown;
+    double Uncertainty = 0.0;
 
     bool operator==(const ScreenCalibration &) const = default;
 };
 
 bool IsCalibrated(const ScreenCalibration &calibration);
 
-// The stored pair; (0, 0) when either value is missing, unparsable or not positive.
+// The stored pair; (0, 0) when either value is missing, unparsable or not positive. The source
+// and uncertainty come back as stored; Unknown and 0 when missing or damaged.
 ScreenCalibration LoadCalibration(const CUbRegConfig &key);
-// Both values as "%f" text, X first; true only when both were written.
+// Both values as "%f" text, X first; true only when both were written. The monitor, source and
+// uncertainty go in values of their own that earlier versions do not read.
 bool SaveCalibration(CUbRegConfig &key, const ScreenCalibration &calibration);
+// "card", "diagonal", "ruler" as stored; "" for Unknown, and Unknown for any other text.
+QString CalibrationSourceKey(CalibrationSource source);
+CalibrationSource CalibrationSourceFromKey(const QString &key);
 // The stored monitor diagonal in inches (15.6 as well as 24), or -1 when none is stored.
 double LoadMonitorInch(const CUbRegConfig &key);
 // Writes the diagonal; a value of 0 or less (or not finite) is never written and gives false.
@@ -125,5 +137,20 @@ double DeviceDensity(double devicePixels, double deviceMm);
 double MmToDevicePixels(double mm, double deviceDensity);
 double ImagePixelsToDevicePixels(double imagePixels, double deviceDensity,
                                  ImagePixelPerMilli scale);
+// Relative uncertainty of a length of span device pixels whose two ends are each placed within
+// half a device pixel: sqrt(2) x 0.5 / span, so 0.71 pixel in 309 (a card's width on a 24-inch
+// full HD monitor) is 0.23 %. 1 (100 %) for a span shorter than one pixel.
+double PlacementUncertainty(double spanDevicePixels);
+// The card's: the worse of its two sides, sized in device pixels.
+double CardUncertainty(QSize cardDevicePixels);
+// A typed diagonal is good to half its last digit: 15.6 inch to 0.05 (0.32 %), 24 to 0.5 (2.1 %).
+double DiagonalUncertainty(double inches);
+// True for a density (device pixels per millimetre) within MinPlausiblePpi..MaxPlausiblePpi.
+bool IsPlausibleDensity(double pixelPerMilli);
+// The calibration in words, for the calibration screen: the densities in px/mm and ppi (one
+// pair when both axes agree to the digits shown), how they were made and their uncertainty,
+// and the monitor. "보정되지 않았습니다." when not calibrated.
+QString DescribeCalibration(const ScreenCalibration &calibration);
+
 // (int)(v + 0.5) for the positive values it is used on, kept within int range (NaN gives 0).
 int RoundHalfUp(double value);

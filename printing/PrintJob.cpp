@@ -227,6 +227,8 @@ PrintJob::Outcome PrintJob::Print(const std::vector<Page> &pages)
             painter.save();
             painter.setClipRect(placement.area);
             painter.drawImage(placement.target, photo);
+            if (page.annotations)
+                DrawDimensions(painter, *page.annotations, placement, page.pixelPerMilli);
             painter.restore();
             if (m_bars)
                 DrawVerificationBars(painter, placement, geometry.landscape);
@@ -249,4 +251,26 @@ PrintJob::Outcome PrintJob::Print(const std::vector<Page> &pages)
         return Failure(kJobFailed, printed);
     }
     return Outcome {true, printed, QString()};
+}
+
+void PrintJob::DrawDimensions(QPainter &painter, const CDrMgr &annotations,
+                              const PrintPlacement &placement, double photoScale)
+{
+    constexpr double kScreenDotsPerInch = 96.0;
+    const double dots = placement.pixelPerMilliX * 25.4 / kScreenDotsPerInch;
+    if (!(dots > 0.0))
+        return;
+    ViewTransform view;
+    view.ScaleX = placement.scaleX / dots;
+    view.ScaleY = placement.scaleY / dots;
+    view.OffsetX = placement.target.left() / dots;
+    view.OffsetY = placement.target.top() / dots;
+    view.PhotoScale = photoScale;
+    painter.save();
+    painter.scale(dots, dots);
+    for (const CDrObject *object : annotations) {
+        if (object->Kind() == DrawKind::Dimension)
+            object->Draw(painter, view);
+    }
+    painter.restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DrMgr.h"
 #include "PrintLayout.h"
 #include "PrinterCorrection.h"
 
@@ -7,6 +8,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -46,7 +48,15 @@ public:
         // The photograph already decoded, if the caller has it; else it is read from `path`
         // (once a job, whatever the number of pages that show it).
         QImage image = QImage();
+        // The photograph's annotations; its dimension lines are printed with it.
+        std::shared_ptr<const CDrMgr> annotations = nullptr;
     };
+
+    // Draws the dimension lines of the list over a photograph placed on the page, at the size
+    // they have on a screen of 96 dots per inch (pens, ticks and label alike), their lengths
+    // from the photograph's scale (image pixels per millimetre).
+    static void DrawDimensions(QPainter &painter, const CDrMgr &annotations,
+                               const PrintPlacement &placement, double photoScale);
 
     struct Outcome
     {

@@ -531,6 +531,9 @@ void CSheetPrint::OnPrint()
                                 TilesWanted(),
                                 m_overlap->value(),
                                 photo};
+        auto annotations = std::make_shared<CDrMgr>();
+        CDrMgr::CopyList(m_product.PhotoAt(page.photoIndex)->annotations, *annotations);
+        jobPage.annotations = std::move(annotations);
         // The answer to the question is for the photographs it named.
         if (tooLarge.count(page.photoIndex)) {
             jobPage.tiled = jobPage.tiled || large == LargePhotoChoice::Tile;

@@ -83,6 +83,16 @@ bool CCommentListReader::ReadLine(CDrLine &line, const CXmlNodePtr &element)
     return true;
 }
 
+bool CCommentListReader::ReadDimension(CDrDimension &dimension, const CXmlNodePtr &element)
+{
+    if (!ReadLine(dimension, element))
+        return false;
+    dimension.Unit = element->GetAttribute(QStringLiteral("unit")) == QLatin1String("inch")
+        ? LengthUnit::Inch
+        : LengthUnit::Millimetre;
+    return true;
+}
+
 bool CCommentListReader::ReadTextBox(CDrTextBox &box, const CXmlNodePtr &element)
 {
     if (!element || element->IsNull())
@@ -130,6 +140,12 @@ void CCommentListReader::ReadCommentList(CDrMgr &list, const CXmlNodePtr &photoE
             auto line = std::make_unique<CDrLine>(&list);
             if (ReadLine(*line, child))
                 list.AddTail(line.release());
+            continue;
+        }
+        if (child->GetName() == QLatin1String("Dimension")) {
+            auto dimension = std::make_unique<CDrDimension>(&list);
+            if (ReadDimension(*dimension, child))
+                list.AddTail(dimension.release());
             continue;
         }
         if (child->GetName() == QLatin1String("TextBox")) {

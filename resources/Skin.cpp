@@ -148,6 +148,7 @@ const SkinEntry kTable[] = {
     {B, 277, 46, 80, SkinRole::Strip, "목록", Toggle, 0},
     {B, 278, 70, 80, SkinRole::Strip, "직접입력", Toggle, 0},
     {B, 274, 110, 104, SkinRole::Strip, "카드로 설정", ButtonLight, 0},
+    {B, 275, 100, 104, SkinRole::Strip, "자로 설정", ButtonLight, 0},
     {B, 279, 64, 104, SkinRole::Strip, "확인", ButtonPrimary, 0},
     {B, 273, 64, 104, SkinRole::Strip, "취소", ButtonLight, 0},
 

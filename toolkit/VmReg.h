@@ -20,6 +20,9 @@ public:
     static constexpr const char *kMonitorDiagonal = "MonitorDiagonal"; // "15.6": with decimals
     // "1920x1080 DP-1": the monitor the calibration was made on, its device pixels and name.
     static constexpr const char *kCalibrationScreen = "CalibrationScreen";
+    // How it was made ("card", "diagonal", "ruler") and its relative uncertainty ("0.0023").
+    static constexpr const char *kCalibrationSource = "CalibrationSource";
+    static constexpr const char *kCalibrationUncertainty = "CalibrationUncertainty";
     static constexpr const char *kPublicType = "PublicType";
     static constexpr const char *kFacebookSave = "FacebookSave";
 

@@ -128,7 +128,7 @@ void CPropCommentDlg::CloseFor(CDrObject *selected)
 {
     if (!isVisible())
         return;
-    if (selected && selected->GetType() == 3) {
+    if (selected && selected->Kind() == DrawKind::Comment) {
         if (selected != m_comment)
             AttachComment(static_cast<CDrComment *>(selected));
         return;

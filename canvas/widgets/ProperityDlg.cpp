@@ -99,7 +99,8 @@ const CBasePropInfo &CProperityDlg::NewObjectStyle(int kind) const
 void CProperityDlg::ShowSelection(CDrObject *selected)
 {
     EnsureInitialised();
-    const int kind = selected ? selected->GetType() : 0;
+    // A dimension line shows the line sheet: the sheet follows the record the object keeps.
+    const int kind = selected ? selected->GetProperties().GetType() : 0;
     if (kind == CPropSheetDlg::KindTextBox || kind == CPropSheetDlg::KindLine) {
         ShowSheet(kind, selected->GetProperties());
         return;
@@ -112,7 +113,7 @@ void CProperityDlg::ShowSheet(int kind)
 {
     EnsureInitialised();
     CDrObject *selected = m_canvas ? m_canvas->GetSelection() : nullptr;
-    if (selected && selected->GetType() == kind)
+    if (selected && selected->GetProperties().GetType() == kind)
         ShowSheet(kind, selected->GetProperties());
     else
         ShowSheet(kind, NewObjectStyle(kind));

@@ -2,6 +2,7 @@
 
 #include "CanvasGeometry.h"
 #include "DrComment.h"
+#include "DrDimension.h"
 #include "DrLine.h"
 #include "DrTextBox.h"
 #include "DrTextCtrl.h"
@@ -506,7 +507,15 @@ void CVmEditCtrl::CropCancel()
 void CVmEditCtrl::ArmLine()
 {
     if (!BaseImage.isNull() && Tool == ToolSelect)
-        PendingInsert = 2;
+        PendingInsert = int(DrawKind::Line);
+}
+
+void CVmEditCtrl::ArmDimension(LengthUnit unit)
+{
+    if (!BaseImage.isNull() && Tool == ToolSelect) {
+        PendingInsert = int(DrawKind::Dimension);
+        m_dimensionUnit = unit;
+    }
 }
 
 bool CVmEditCtrl::AddTextBox(const CTextBoxPropInfo &properties)
@@ -557,7 +566,7 @@ CDrObject *CVmEditCtrl::Insert(std::unique_ptr<CDrObject> object)
 
 void CVmEditCtrl::PlaceEditor()
 {
-    if (!m_editor || !Selection || Selection->GetType() != 1)
+    if (!m_editor || !Selection || Selection->Kind() != DrawKind::TextBox)
         return;
     const ScreenRect r = Selection->GetScreenRect(View);
     m_editor->setGeometry(r.left + 6, r.top + 6, std::max(1, r.right - r.left - 12),
@@ -566,7 +575,7 @@ void CVmEditCtrl::PlaceEditor()
 
 void CVmEditCtrl::BeginEdit()
 {
-    if (!Selection || Selection->GetType() != 1)
+    if (!Selection || Selection->Kind() != DrawKind::TextBox)
         return;
     if (!m_editor) {
         m_editor = new CDrTextCtrl(this);
@@ -594,7 +603,7 @@ void CVmEditCtrl::CloseEditor(bool notify)
         m_editor->deleteLater();
         m_editor = nullptr;
         bool changed = false;
-        if (Selection && Selection->GetType() == 1) {
+        if (Selection && Selection->Kind() == DrawKind::TextBox) {
             auto *box = static_cast<CDrTextBox *>(Selection);
             changed = box->Text != text;
             box->Text = text;
@@ -645,7 +654,8 @@ void CVmEditCtrl::Select(CDrObject *object)
 bool CVmEditCtrl::ApplyLineStyle(const CLinePropInfo &style)
 {
     LineProps.CopyFrom(style);
-    if (!Selection || Selection->GetType() != style.GetType())
+    // A dimension line takes a line's style: what counts is the record the object keeps.
+    if (!Selection || Selection->GetProperties().GetType() != style.GetType())
         return false;
     Selection->SetProperties(style);
     update();
@@ -655,7 +665,7 @@ bool CVmEditCtrl::ApplyLineStyle(const CLinePropInfo &style)
 bool CVmEditCtrl::ApplyTextBoxStyle(const CTextBoxPropInfo &style)
 {
     TextBoxProps.CopyFrom(style);
-    if (!Selection || Selection->GetType() != style.GetType())
+    if (!Selection || Selection->GetProperties().GetType() != style.GetType())
         return false;
     Selection->SetProperties(style);
     update();
@@ -699,7 +709,10 @@ void CVmEditCtrl::paintEvent(QPaintEvent *)
     // A colour preview shows BaseImage with the preview values applied to its screen copy.
     m_scaled.Paint(painter, m_previewing ? BaseImage : WorkingImage, View, size(),
                    FastRender || Dragging);
-    Objects.Draw(painter, View);
+    // Dimension lines state real lengths at the photograph's scale.
+    ViewTransform drawn = View;
+    drawn.PhotoScale = PhotoScale;
+    Objects.Draw(painter, drawn);
     if (Tool == ToolSelect && Selection && !Dragging)
         Selection->DrawHandles(painter, View);
     if (Crop.Active) {
@@ -720,9 +733,11 @@ void CVmEditCtrl::mousePressEvent(QMouseEvent *event)
     const QPoint m = event->position().toPoint();
     const QPointF p = ImagePoint(m);
     if (Tool == ToolSelect) {
-        if (PendingInsert == 2) {
+        if (PendingInsert == int(DrawKind::Line) || PendingInsert == int(DrawKind::Dimension)) {
+            auto *line = PendingInsert == int(DrawKind::Dimension)
+                ? new CDrDimension(&Objects, m_dimensionUnit)
+                : new CDrLine(&Objects);
             PendingInsert = 0;
-            auto *line = new CDrLine(&Objects);
             line->Properties.CopyFrom(LineProps);
             line->X1 = line->X2 = p.x();
             line->Y1 = line->Y2 = p.y();
@@ -736,7 +751,7 @@ void CVmEditCtrl::mousePressEvent(QMouseEvent *event)
             int h = 0;
             if (Selection) {
                 h = Selection->HitTestHandle(View, m.x(), m.y(), p.x(), p.y());
-                if (h != 0 && Selection->GetType() == 1)
+                if (h != 0 && Selection->Kind() == DrawKind::TextBox)
                     EndEdit(); // the drag then moves or resizes the box
             }
             if (h == 0) {
@@ -854,7 +869,7 @@ void CVmEditCtrl::mouseMoveEvent(QMouseEvent *event)
     } else if (Tool == ToolSelect && m_dragObject) {
         m_dragObject->Track(View, DragHandle, DragStart.x(), DragStart.y(), DragLast.x(),
                             DragLast.y(), m.x(), m.y());
-        if (m_dragObject->GetType() == 1)
+        if (m_dragObject->Kind() == DrawKind::TextBox)
             PlaceEditor();
     } else if (Tool == ToolCrop && DragHandle != 0) {
         Crop.Track(View, DragHandle, DragStart.x(), DragStart.y(), DragLast.x(), DragLast.y(),
@@ -885,10 +900,10 @@ void CVmEditCtrl::mouseDoubleClickEvent(QMouseEvent *event)
         return;
     const QPoint m = event->position().toPoint();
     const QPointF p = ImagePoint(m);
-    if (Selection->GetType() == 1) {
+    if (Selection->Kind() == DrawKind::TextBox) {
         if (Selection->HitTestHandle(View, m.x(), m.y(), p.x(), p.y()) != 0)
             BeginEdit();
-    } else if (Selection->GetType() == 3) {
+    } else if (Selection->Kind() == DrawKind::Comment) {
         emit CommentActivated(static_cast<CDrComment *>(Selection));
     }
 }

@@ -131,6 +131,8 @@ public:
     // edit. Returns it, now the canvas's.
     CDrObject *Insert(std::unique_ptr<CDrObject> object);
     void ArmLine();
+    // The next press on the photograph starts a dimension line in that unit.
+    void ArmDimension(LengthUnit unit = LengthUnit::Millimetre);
     void BeginEdit();
     void EndEdit();
     void DeleteSelection();
@@ -229,6 +231,7 @@ private:
     CLinePropInfo LineProps;
     CTextBoxPropInfo TextBoxProps;
 
+    LengthUnit m_dimensionUnit = LengthUnit::Millimetre; // of the dimension armed next
     // Clear without reporting the view (a load reports its own).
     void Reset();
     void RebuildWorkingImage();

@@ -25,10 +25,13 @@ constexpr QPoint kTypeModePos(214, 98);
 constexpr QRect kDiagonalListRect(69, 96, 108, 20);
 constexpr QRect kDiagonalEditRect(287, 96, 44, 21);
 constexpr QPoint kByCardPos(15, 270);
+constexpr QPoint kByRulerPos(129, 270);
 constexpr QPoint kOkPos(240, 270);
 constexpr QPoint kCancelPos(309, 270);
 // Under the two choices, clear of the buttons at the bottom.
 constexpr QRect kSuggestionRect(20, 134, 350, 18);
+// What is in force, between the suggestion and the rule over the buttons.
+constexpr QRect kInForceRect(20, 160, 350, 88);
 
 } // namespace
 
@@ -77,6 +80,7 @@ bool CMonitorSetupDlg::OnInitDialog()
     m_listModeButton = MakeButton(kListModeId, kListModeBitmap, kListModePos, "listMode");
     m_typeModeButton = MakeButton(kTypeModeId, kTypeModeBitmap, kTypeModePos, "typeMode");
     m_byCardButton = MakeButton(kByCardId, kByCardBitmap, kByCardPos, "byCard");
+    m_byRulerButton = MakeButton(kByRulerId, kByRulerBitmap, kByRulerPos, "byRuler");
     m_okButton = MakeButton(kOkId, kOkBitmap, kOkPos, "ok");
     m_cancelButton = MakeButton(kCancelId, kCancelBitmap, kCancelPos, "cancel");
 
@@ -97,6 +101,13 @@ bool CMonitorSetupDlg::OnInitDialog()
     m_suggestionNote->setObjectName(QStringLiteral("suggestionNote"));
     m_suggestionNote->setGeometry(kSuggestionRect);
 
+    m_inForceNote = new QLabel(this);
+    m_inForceNote->setObjectName(QStringLiteral("inForceNote"));
+    m_inForceNote->setGeometry(kInForceRect);
+    m_inForceNote->setWordWrap(true);
+    m_inForceNote->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetCalibrationInForce(m_inForce);
+
     // Moving into a control chooses its way of giving the diagonal, as the buttons do.
     m_diagonalList->installEventFilter(this);
     m_diagonalEdit->installEventFilter(this);
@@ -109,6 +120,7 @@ bool CMonitorSetupDlg::OnInitDialog()
         m_diagonalEdit->setFocus(Qt::OtherFocusReason);
     });
     connect(m_byCardButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::OnByCard);
+    connect(m_byRulerButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::OnByRuler);
     connect(m_okButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::OnOk);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &CMonitorSetupDlg::reject);
     setTabOrder(m_diagonalList, m_diagonalEdit);
@@ -120,6 +132,14 @@ bool CMonitorSetupDlg::OnInitDialog()
             widget->show();
     }
     return true;
+}
+
+void CMonitorSetupDlg::SetCalibrationInForce(const ScreenCalibration &inForce)
+{
+    m_inForce = inForce;
+    if (m_inForceNote)
+        m_inForceNote->setText(
+            QString::fromUtf8("현재 설정: %1").arg(DescribeCalibration(inForce)));
 }
 
 void CMonitorSetupDlg::Preselect()

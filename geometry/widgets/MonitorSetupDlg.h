@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScreenCalibration.h"
 #include "VmPopupDialog.h"
 
 #include <QPointer>
@@ -19,8 +20,11 @@ class QScreen;
 // message saying why. It never reads or writes the stored diagonal
 // itself; the caller hands in the stored one with SetMonitorInch and saves the confirmed one.
 //
+// It shows the calibration in force (densities, how it was made, the monitor) under the choices.
+//
 // Results: Confirmed (1) with MonitorInch() and PixelPerMilli() set, Cancelled (2) from the
-// cancel button, Escape or the close cross, SetByCard (3) when the user prefers the card.
+// cancel button, Escape or the close cross, SetByCard (3) when the user prefers the card,
+// SetByRuler (4) when the user prefers a ruler.
 class CMonitorSetupDlg : public CVmPopupDialog
 {
     Q_OBJECT
@@ -32,17 +36,19 @@ public:
     static constexpr int kDiagonalListId = 1102;
     static constexpr int kDiagonalEditId = 1026;
     static constexpr int kByCardId = 1115;
+    static constexpr int kByRulerId = 1116;
     static constexpr int kOkId = 1011;
     static constexpr int kCancelId = 1010;
     static constexpr int kListModeBitmap = 277;
     static constexpr int kTypeModeBitmap = 278;
     static constexpr int kByCardBitmap = 274;
+    static constexpr int kByRulerBitmap = 275;
     static constexpr int kOkBitmap = 279;
     static constexpr int kCancelBitmap = 273;
     static constexpr int kSmallestInch = 9;
     static constexpr int kLargestInch = 40;
 
-    enum Result { Confirmed = 1, Cancelled = 2, SetByCard = 3 };
+    enum Result { Confirmed = 1, Cancelled = 2, SetByCard = 3, SetByRuler = 4 };
 
     // The density is computed for screen's resolution: the monitor the calibration is for,
     // which need not be the primary one. Without a screen the dialog's own is used.
@@ -69,12 +75,17 @@ public:
     // How a refusal is said; a warning box unless replaced (tests).
     std::function<void(const QString &text)> showMessage;
     void OnByCard() { done(SetByCard); }
+    void OnByRuler() { done(SetByRuler); }
+    // The calibration in force, shown under the choices.
+    void SetCalibrationInForce(const ScreenCalibration &inForce);
 
     CUbImgButton *ListModeButton() const { return m_listModeButton; }
     CUbImgButton *TypeModeButton() const { return m_typeModeButton; }
     QComboBox *DiagonalList() const { return m_diagonalList; }
     QLineEdit *DiagonalEdit() const { return m_diagonalEdit; }
     CUbImgButton *ByCardButton() const { return m_byCardButton; }
+    CUbImgButton *ByRulerButton() const { return m_byRulerButton; }
+    QLabel *InForceNote() const { return m_inForceNote; }
     CUbImgButton *OkButton() const { return m_okButton; }
     CUbImgButton *CancelButton() const { return m_cancelButton; }
     QLabel *SuggestionNote() const { return m_suggestionNote; }
@@ -102,6 +113,9 @@ private:
     QComboBox *m_diagonalList = nullptr;
     QLineEdit *m_diagonalEdit = nullptr;
     CUbImgButton *m_byCardButton = nullptr;
+    CUbImgButton *m_byRulerButton = nullptr;
+    QLabel *m_inForceNote = nullptr;
+    ScreenCalibration m_inForce;
     CUbImgButton *m_okButton = nullptr;
     CUbImgButton *m_cancelButton = nullptr;
     QLabel *m_suggestionNote = nullptr;

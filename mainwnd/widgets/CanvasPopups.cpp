@@ -35,6 +35,10 @@ void CCanvasPopups::ShowMenu(const QPoint &globalPos)
         canvas->SetTool(CVmEditCtrl::ToolSelect);
         canvas->ArmLine();
     });
+    menu.addAction(QString::fromUtf8("치수선"), [canvas] {
+        canvas->SetTool(CVmEditCtrl::ToolSelect);
+        canvas->ArmDimension();
+    });
     menu.addAction(QString::fromUtf8("텍스트 상자"), [canvas] {
         canvas->SetTool(CVmEditCtrl::ToolSelect);
         canvas->AddTextBox(canvas->TextBoxStyle());

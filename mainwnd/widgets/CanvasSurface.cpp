@@ -13,6 +13,7 @@ bool CCanvasSurface::Show(const CImgFile &photo)
     if (!m_canvas.LoadImage(photo.workingPath))
         return false;
     m_canvas.SetAnnotations(photo.annotations);
+    m_canvas.SetPhotoScale(photo.ImagePixelPerMilli); // for the dimension lines' labels
     if (!(realSize
           && m_canvas.ShowRealSize(photo.ImagePixelPerMilli, m_canvas.GetRealSizeMultiple())))
         m_canvas.ShowFit();
@@ -102,6 +103,7 @@ bool CCanvasSurface::RestorePixels(const QImage &base, int brightness, int contr
 
 void CCanvasSurface::ScaleChanged(const CImgFile &photo)
 {
+    m_canvas.SetPhotoScale(photo.ImagePixelPerMilli);
     if (m_canvas.GetViewMode() == CVmEditCtrl::ViewRealSize
         && !m_canvas.ShowRealSize(photo.ImagePixelPerMilli, m_canvas.GetRealSizeMultiple()))
         m_canvas.ShowFit();

@@ -614,7 +614,7 @@ void CMainDlg::NewComment()
     m_canvas->SetTool(CVmEditCtrl::ToolSelect);
     const CDrObject *selected = m_canvas->GetSelection();
     // A fresh empty comment is already waiting for its text.
-    if (selected && selected->GetType() == 3
+    if (selected && selected->Kind() == DrawKind::Comment
         && static_cast<const CDrComment *>(selected)->Text().isEmpty())
         return;
     if (m_canvas->AddComment())

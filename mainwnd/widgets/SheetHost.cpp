@@ -146,9 +146,7 @@ CVmSheetDlg *CSheetHost::CreateCalibrationSheet()
     QWidget *window = m_context.window;
     auto *sheet
         = new CSheetCardMeasureDlg(window, CSheetCardMeasureDlg::Use::ChildSheet, window->screen());
-    const ScreenCalibration calibration = m_context.calibration();
-    sheet->PixelPerMilliX = calibration.PixelPerMilliX;
-    sheet->PixelPerMilliY = calibration.PixelPerMilliY;
+    sheet->SetCalibration(m_context.calibration());
     HandMonitorInch(*sheet, *m_context.seams);
     QPointer<CSheetCardMeasureDlg> guard(sheet);
     connect(
@@ -208,8 +206,7 @@ bool CSheetHost::RunCalibration(QWidget *window, const MainWindowSeams &seams,
     // screen with it.
     QPointer<CSheetCardMeasureDlg> screen = new CSheetCardMeasureDlg(
         window, CSheetCardMeasureDlg::Use::FullScreen, window ? window->screen() : nullptr);
-    screen->PixelPerMilliX = calibration.PixelPerMilliX;
-    screen->PixelPerMilliY = calibration.PixelPerMilliY;
+    screen->SetCalibration(calibration);
     HandMonitorInch(*screen, seams);
     const int result = screen->exec();
     if (!screen)

@@ -65,6 +65,45 @@ TEST_F(StoredCalibration, RemembersTheMonitor)
     EXPECT_EQ(LoadCalibration(reg), (ScreenCalibration {4.25, 3.5}));
 }
 
+TEST_F(StoredCalibration, RemembersHowItWasMadeAndReadsRecordsWithoutIt)
+{
+    ScreenCalibration ruler {3.614, 3.612, QStringLiteral("DP-1"), {1920, 1080}};
+    ruler.Source = CalibrationSource::Ruler;
+    ruler.Uncertainty = 0.00098;
+    ASSERT_TRUE(SaveCalibration(reg, ruler));
+    EXPECT_EQ(LoadCalibration(reg), ruler);
+
+    struct Row
+    {
+        const char *name;
+        const char *source;
+        const char *uncertainty;
+        CalibrationSource loadedSource;
+        double loadedUncertainty;
+    };
+    // Records of the previous version have neither value; damaged ones fall back to unknown.
+    const Row rows[] = {
+        {"previous version", nullptr, nullptr, CalibrationSource::Unknown, 0.0},
+        {"card", "card", "0.0023", CalibrationSource::Card, 0.0023},
+        {"diagonal", "diagonal", "0.0032", CalibrationSource::Diagonal, 0.0032},
+        {"unknown word", "laser", "abc", CalibrationSource::Unknown, 0.0},
+        {"uncertainty over 100 %", "ruler", "3", CalibrationSource::Ruler, 0.0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(SaveCalibration(reg, {3.5, 3.5, QStringLiteral("DP-1"), {1920, 1080}}));
+        if (row.source) {
+            reg.WriteString(QLatin1String(CVmReg::kCalibrationSource), QLatin1String(row.source));
+            reg.WriteString(QLatin1String(CVmReg::kCalibrationUncertainty),
+                            QLatin1String(row.uncertainty));
+        }
+        const ScreenCalibration loaded = LoadCalibration(reg);
+        EXPECT_EQ(loaded.PixelPerMilliX, 3.5);
+        EXPECT_EQ(loaded.Source, row.loadedSource);
+        EXPECT_EQ(loaded.Uncertainty, row.loadedUncertainty);
+    }
+}
+
 TEST_F(StoredCalibration, DensitiesOfEarlierVersionsAreNotTakenAsTrue)
 {
     // Earlier versions wrote the two densities alone.
@@ -257,6 +296,56 @@ TEST(Calibration, Conversions)
     EXPECT_EQ(PhotoScale(10, 0.0), 0.0);
     EXPECT_EQ(ImagePixelsToDevicePixels(10, printer, -1.0), 0.0);
     EXPECT_EQ(DeviceDensity(4960, 0), 0.0);
+}
+
+TEST(Calibration, UncertaintyOfEachWayOfCalibrating)
+{
+    struct Row
+    {
+        const char *name;
+        double value;
+        double expected;
+    };
+    // Half a pixel at each end; a typed diagonal to half its last digit.
+    const Row rows[] = {
+        {"card width at 24 inch full HD (309 px)", PlacementUncertainty(309), 0.0022884},
+        {"ruler 200 mm at 24 inch full HD (723 px)", PlacementUncertainty(723), 0.000978},
+        {"under one pixel", PlacementUncertainty(0.5), 1.0},
+        {"card: the shorter side counts", CardUncertainty({309, 195}), 0.0036262},
+        {"15.6 inch", DiagonalUncertainty(15.6), 0.05 / 15.6},
+        {"24 inch", DiagonalUncertainty(24), 0.5 / 24},
+        {"23.85 inch", DiagonalUncertainty(23.85), 0.005 / 23.85},
+        {"no diagonal", DiagonalUncertainty(0), 0.0},
+    };
+    for (const Row &row : rows)
+        EXPECT_NEAR(row.value, row.expected, 1e-6) << row.name;
+}
+
+TEST(Calibration, DescribesTheCalibrationInForce)
+{
+    ScreenCalibration card {3.6137, 3.6137, QStringLiteral("DP-1"), {1920, 1080}};
+    card.Source = CalibrationSource::Card;
+    card.Uncertainty = 0.0023;
+    ScreenCalibration uneven {3.6137, 3.7, {}, {}};
+    struct Row
+    {
+        const char *name;
+        ScreenCalibration calibration;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"card on a named monitor", card,
+         "3.614 px/mm (91.8 ppi), 카드로 설정, 오차 ±0.23 %\n모니터: DP-1 (1920 × 1080)"},
+        {"axes that differ, unknown origin", uneven,
+         "가로 3.614 px/mm (91.8 ppi), 세로 3.700 px/mm (94.0 ppi)"},
+        {"none", {}, "보정되지 않았습니다."},
+    };
+    for (const Row &row : rows)
+        EXPECT_EQ(DescribeCalibration(row.calibration), QString::fromUtf8(row.expected))
+            << row.name;
+    EXPECT_TRUE(IsPlausibleDensity(3.6137));
+    EXPECT_FALSE(IsPlausibleDensity(1.5)); // 38 ppi
+    EXPECT_FALSE(IsPlausibleDensity(16)); // 406 ppi
 }
 
 TEST(Calibration, RoundHalfUp)

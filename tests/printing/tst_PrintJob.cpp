@@ -1,11 +1,13 @@
 // Printing into PDF files at 600 dpi and measuring what came out: the paper, the photograph's
 // size and place on it, and the clipping at the printable area less its 10 mm margin.
+#include "DrDimension.h"
 #include "PrintJob.h"
 #include "helper_PdfProbe.h"
 
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QTemporaryDir>
 
@@ -315,6 +317,52 @@ TEST(PrintJob, NoPageSendsNoDocument)
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.message.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+// A dimension line prints where its photograph detail prints, its ticks and label at the size
+// they have on a screen, its length from the photograph's scale; other annotations do not print.
+TEST(PrintJob, DimensionLinesPrintOverTheirPhotograph)
+{
+    // 192 dots per inch, twice a screen's 96: every drawn pixel is two dots.
+    PrintPlacement placement;
+    placement.pixelPerMilliX = placement.pixelPerMilliY = 192 / 25.4;
+    placement.scaleX = placement.scaleY = placement.pixelPerMilliX / 10; // 10 px/mm photograph
+    placement.target = QRectF(20, 10, 3000 * placement.scaleX, 2000 * placement.scaleY);
+    CDrMgr annotations;
+    auto *line = new CDrLine(&annotations);
+    line->X1 = 100;
+    line->Y1 = 300;
+    line->X2 = 1100;
+    line->Y2 = 300;
+    annotations.AddTail(line);
+    auto *dimension = new CDrDimension(&annotations);
+    dimension->X1 = 100;
+    dimension->Y1 = 100;
+    dimension->X2 = 1100;
+    dimension->Y2 = 100; // 100 mm
+    annotations.AddTail(dimension);
+
+    QImage page(1000, 300, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        PrintJob::DrawDimensions(painter, annotations, placement, 10);
+    }
+    const auto dark = [&page](int x, int y) {
+        return page.pixelColor(x, y).lightness() < 128;
+    };
+    // The dimension runs 100 mm from x 95.6 to 851.5 at y 85.6; a tick of 12 pixels is 24 dots.
+    EXPECT_TRUE(dark(470, 85));
+    EXPECT_TRUE(dark(96, 76));
+    EXPECT_TRUE(dark(851, 95));
+    EXPECT_FALSE(dark(470, 95)) << "nothing drawn below the line";
+    // The plain line at y 236 does not print.
+    EXPECT_FALSE(dark(470, 236));
+    int label = 0;
+    for (int y = 40; y < 82; ++y)
+        for (int x = 400; x < 540; ++x)
+            label += dark(x, y);
+    EXPECT_GT(label, 40) << "the label \"100.0 mm\" above the line";
 }
 
 } // namespace

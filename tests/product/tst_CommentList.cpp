@@ -1,10 +1,13 @@
 // Reading a photograph's annotation block back from the product description.
 #include "CommentListReader.h"
+#include "DrDimension.h"
 #include "DrLine.h"
 #include "DrTextBox.h"
 #include "XmlDocument.h"
 #include "XmlNodes.h"
 #include "helper_QtPrint.h"
+
+#include <QLineF>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +149,48 @@ TEST(CommentList, IncompleteItemsAndMissingBlocksGiveNoComments)
     list.AddTail(new CDrComment(&list));
     CCommentListReader::ReadCommentList(list, CXmlNode::Empty());
     EXPECT_EQ(list.Count(), 0) << "an empty element empties the list";
+}
+
+TEST(CommentList, DimensionsReadBackAndOlderReadersSkipThem)
+{
+    CDrMgr written;
+    auto *line = new CDrLine(&written);
+    line->X2 = 10;
+    written.AddTail(line);
+    const QString withoutDimension = CDrMgr::WriteCommentList(written);
+    auto *dimension = new CDrDimension(&written, LengthUnit::Inch);
+    dimension->X1 = 100.5;
+    dimension->Y1 = 20;
+    dimension->X2 = 956.125;
+    dimension->Y2 = 20;
+    dimension->Properties.Color = 0xFF0000;
+    written.AddTail(dimension);
+    const QString block = CDrMgr::WriteCommentList(written);
+    // The line's element as before, the dimension's beside it.
+    EXPECT_TRUE(block.startsWith(
+        withoutDimension.left(withoutDimension.indexOf(QStringLiteral("\t\t\t</list>")))));
+    EXPECT_TRUE(block.contains(
+        QStringLiteral("\t\t<Dimension x1=\"100.500\" y1=\"20.000\" x2=\"956.125\" y2=\"20.000\" "
+                       "color=\"#FF0000\" thickness=\"1\" unit=\"inch\"/>\r\n")));
+
+    CXmlDocument document;
+    const CXmlNodePtr photo = PhotoElement(document, block);
+    CDrMgr read;
+    CCommentListReader::ReadCommentList(read, photo);
+    ASSERT_EQ(read.Count(), 2);
+    EXPECT_EQ(read.GetAt(0)->Kind(), DrawKind::Line);
+    const auto *readDimension = dynamic_cast<const CDrDimension *>(read.GetAt(1));
+    ASSERT_NE(readDimension, nullptr);
+    EXPECT_EQ(readDimension->Unit, LengthUnit::Inch);
+    EXPECT_EQ(QLineF(readDimension->X1, readDimension->Y1, readDimension->X2, readDimension->Y2),
+              QLineF(100.5, 20, 956.125, 20));
+    EXPECT_EQ(readDimension->Properties.Color, 0xFF0000);
+    // Earlier versions take any element but a line for a comment: a dimension must not read
+    // as one.
+    CDrComment notAComment;
+    EXPECT_FALSE(CCommentListReader::ReadComment(notAComment,
+                                                 photo->GetChild(QStringLiteral("comment"))
+                                                     ->GetChild(QStringLiteral("list"))
+                                                     ->GetChildren()
+                                                     ->GetItem(1)));
 }

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +51,23 @@ void Drag(QWidget *widget, QPoint from, QPoint by)
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &move);
     QTest::mouseRelease(widget, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+// Keeps what the screen shows, scaled to a width a page can hold: in the build folder, and in
+// $VM_SCREENSHOT_DIR when set. The name says the scale factor it ran at.
+void KeepPicture(QWidget &widget, const char *name)
+{
+    QImage shot = widget.grab().toImage();
+    if (shot.width() > 1280)
+        shot = shot.scaledToWidth(1280, Qt::SmoothTransformation);
+    const QString file
+        = QStringLiteral("%1-x%2.png").arg(QLatin1String(name)).arg(widget.devicePixelRatioF());
+    EXPECT_TRUE(shot.save(QStringLiteral(VM_TEST_BINARY_DIR "/") + file));
+    const QString keep = qEnvironmentVariable("VM_SCREENSHOT_DIR");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        EXPECT_TRUE(shot.save(keep + QLatin1Char('/') + file));
+    }
 }
 
 void TypeDiagonal(CMonitorSetupDlg &dialog, const QString &text)
@@ -179,19 +197,37 @@ TEST(MonitorSetupDlg, OkTakesOnlyAPlausibleDiagonal)
     }
 }
 
-TEST(MonitorSetupDlg, CardCancelAndEscapeCloseWithTheirResults)
+TEST(MonitorSetupDlg, ShowsTheCalibrationInForce)
 {
-    for (int way = 0; way < 3; ++way) {
+    ScreenCalibration inForce {3.6137, 3.6137, QStringLiteral("DP-1"), {1920, 1080}};
+    inForce.Source = CalibrationSource::Ruler;
+    inForce.Uncertainty = 0.00098;
+    CMonitorSetupDlg dialog(Screen());
+    dialog.SetCalibrationInForce(inForce);
+    ASSERT_TRUE(ShowAndWait(&dialog));
+    EXPECT_TRUE(dialog.InForceNote()->isVisible());
+    EXPECT_EQ(dialog.InForceNote()->text(),
+              QString::fromUtf8("현재 설정: 3.614 px/mm (91.8 ppi), 자로 설정, 오차 ±0.10 %\n"
+                                "모니터: DP-1 (1920 × 1080)"));
+    KeepPicture(dialog, "calibration-monitor-in-force");
+}
+
+TEST(MonitorSetupDlg, CardRulerCancelAndEscapeCloseWithTheirResults)
+{
+    for (int way = 0; way < 4; ++way) {
         CMonitorSetupDlg dialog(Screen());
         ASSERT_TRUE(ShowAndWait(&dialog));
         if (way == 0)
             Click(dialog.ByCardButton());
         else if (way == 1)
             Click(dialog.CancelButton());
-        else
+        else if (way == 2)
             QTest::keyClick(&dialog, Qt::Key_Escape);
+        else
+            Click(dialog.ByRulerButton());
         EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), way == 0 ? 3 : 2) << way;
+        const int expected[] = {3, 2, 2, 4};
+        EXPECT_EQ(dialog.result(), expected[way]) << way;
     }
 }
 
@@ -221,8 +257,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.CardMode(); }));
     }
 
-    // Densities count device pixels; the card is sized in the widget's logical pixels. CTest
-    // runs this program at the scale factors 1, 1.25 and 2.
+    // Densities and the card count device pixels; the mouse moves in the widget's logical
+    // pixels. CTest runs this program at the scale factors 1, 1.25 and 2.
     double Dpr() const { return sheet.devicePixelRatioF(); }
 
     CSheetCardMeasureDlg sheet {nullptr, CSheetCardMeasureDlg::Use::FullScreen, Screen()};
@@ -266,48 +302,88 @@ TEST_F(CardScreen, CancellingTheMonitorDialogCancelsTheScreen)
     EXPECT_EQ(savedInch, 0);
 }
 
-TEST_F(CardScreen, DraggingASideOrTheCornerSizesTheCard)
+TEST_F(CardScreen, DraggingASideOrTheCornerSizesTheCardInDevicePixels)
 {
     struct Row
     {
         const char *name;
-        QPoint press;
+        QPoint press; // logical pixels, multiples of 4 so they are whole device pixels at 1.25
         QPoint by;
-        QSize card;
+        bool width, height; // which sides move
     };
-    // The default card covers x 0..412 and y 0..259.
+    // The default card is 413 x 260 logical pixels: 516 x 325 device pixels at 1.25.
     const Row rows[] = {
-        {"corner", {415, 263}, {20, 10}, {433, 270}},
-        {"right side only", {413, 100}, {20, 10}, {433, 260}},
-        {"bottom side only", {100, 260}, {20, 10}, {413, 270}},
-        {"inside the card", {412, 259}, {20, 10}, {413, 260}},
-        {"not below ten pixels", {415, 263}, {-500, -500}, {10, 10}},
+        {"corner", {416, 264}, {20, 12}, true, true},
+        {"right side only", {416, 100}, {20, 12}, true, false},
+        {"bottom side only", {100, 264}, {20, 12}, false, true},
+        {"inside the card", {408, 256}, {20, 12}, false, false},
     };
+    const QSize opened(RoundHalfUp(413 * Dpr()), RoundHalfUp(260 * Dpr()));
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         OpenInCardMode(); // each opening starts from the default card
+        ASSERT_EQ(sheet.CardRect().size(), opened);
         Drag(&sheet, row.press, row.by);
-        EXPECT_EQ(sheet.CardRect(), QRect(QPoint(0, 0), row.card));
+        const QSize card(opened.width() + (row.width ? RoundHalfUp(row.by.x() * Dpr()) : 0),
+                         opened.height() + (row.height ? RoundHalfUp(row.by.y() * Dpr()) : 0));
+        EXPECT_EQ(sheet.CardRect(), QRect(QPoint(0, 0), card));
         EXPECT_EQ(sheet.DragKind(), CSheetCardMeasureDlg::Drag::None);
-        const bool moved = row.card != QSize(413, 260);
-        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, moved ? row.card.width() * Dpr() / 85.60 : 0.0);
-        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, moved ? row.card.height() * Dpr() / 53.98 : 0.0);
+        const bool moved = card != opened;
+        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, moved ? card.width() / 85.60 : 0.0);
+        EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, moved ? card.height() / 53.98 : 0.0);
         sheet.hide();
     }
+    OpenInCardMode();
+    Drag(&sheet, {416, 264}, {-500, -500});
+    EXPECT_EQ(sheet.CardRect().size(), QSize(10, 10)) << "never below ten device pixels";
 }
 
-TEST_F(CardScreen, ArrowKeysSizeTheCardDownToTenPixels)
+// Run at the scale factors 1, 1.25 and 2: a key is one device pixel whatever the scale.
+TEST_F(CardScreen, ArrowKeysMoveOneDevicePixelAndTenWithShift)
 {
-    const double dpr = QGuiApplication::primaryScreen()->devicePixelRatio();
-    OpenInCardMode(12 * dpr / 85.60, 30 * dpr / 53.98);
+    OpenInCardMode(12 / 85.60, 30 / 53.98);
     ASSERT_EQ(sheet.CardRect().size(), QSize(12, 30));
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(&sheet, Qt::Key_Left);
     EXPECT_EQ(sheet.CardRect().size(), QSize(10, 30));
     QTest::keyClick(&sheet, Qt::Key_Down);
     EXPECT_EQ(sheet.CardRect().size(), QSize(10, 31));
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 10 * Dpr() / 85.60);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 31 * Dpr() / 53.98);
+    QTest::keyClick(&sheet, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(&sheet, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(sheet.CardRect().size(), QSize(20, 41));
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 20 / 85.60);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 41 / 53.98);
+}
+
+// The readout and the stored density of a card a real card's size on a 24-inch full HD
+// monitor (309 x 195 device pixels), reached with the keys at every scale factor.
+TEST_F(CardScreen, TheReadoutShowsWhatTheCardGivesAndWhatIsInForce)
+{
+    ScreenCalibration inForce {3.6, 3.6, QStringLiteral("DP-1"), {1920, 1080}};
+    inForce.Source = CalibrationSource::Diagonal;
+    inForce.Uncertainty = 0.0021;
+    sheet.SetCalibration(inForce);
+    ASSERT_TRUE(ShowAndWait(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.CardMode(); }));
+    const QSize opened = sheet.CardRect().size();
+    ASSERT_EQ(opened, QSize(308, 194)); // 3.6 x 85.60 = 308.2, 3.6 x 53.98 = 194.3
+    QTest::keyClick(&sheet, Qt::Key_Right);
+    QTest::keyClick(&sheet, Qt::Key_Down);
+    const QStringList readout = sheet.Readout();
+    KeepPicture(sheet, "calibration-card-readout");
+    ASSERT_EQ(readout.size(), 2);
+    EXPECT_EQ(readout[0],
+              QString::fromUtf8("카드 309 × 195 px: 가로 3.610 px/mm (91.7 ppi), 세로 "
+                                "3.612 px/mm (91.8 ppi), 카드로 설정, 오차 ±0.36 %"));
+    EXPECT_EQ(readout[1],
+              QString::fromUtf8("현재 설정: 3.600 px/mm (91.4 ppi), 모니터 크기로 설정, "
+                                "오차 ±0.21 % · 모니터: DP-1 (1920 × 1080)"));
+    Click(&sheet, sheet.OkZone().center());
+    const ScreenCalibration made = sheet.Calibration();
+    EXPECT_DOUBLE_EQ(made.PixelPerMilliX, 309 / 85.60);
+    EXPECT_DOUBLE_EQ(made.PixelPerMilliY, 195 / 53.98);
+    EXPECT_EQ(made.Source, CalibrationSource::Card);
+    EXPECT_NEAR(made.Uncertainty, 0.7071 / 195, 1e-6);
 }
 
 TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
@@ -317,8 +393,8 @@ TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
     Click(&sheet, sheet.OkZone().center());
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), CSheetCardMeasureDlg::Confirmed);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, 413 * Dpr() / 85.60);
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, 260 * Dpr() / 53.98);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, RoundHalfUp(413 * Dpr()) / 85.60);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliY, RoundHalfUp(260 * Dpr()) / 53.98);
 
     OpenInCardMode(5.0, 5.0);
     QTest::keyClick(&sheet, Qt::Key_Escape);
@@ -327,6 +403,36 @@ TEST_F(CardScreen, OkTakesTheCardAsItStandsAndEscapeCancels)
     ASSERT_EQ(closed.count(), 2);
     EXPECT_TRUE(closed.at(0).at(0).toBool());
     EXPECT_FALSE(closed.at(1).at(0).toBool());
+}
+
+// Cancel, Escape and closing the window keep the calibration in force, whatever the card or
+// the ruler showed meanwhile.
+TEST_F(CardScreen, CancelEscapeAndClosingKeepTheCalibrationInForce)
+{
+    ScreenCalibration inForce {3.7791234, 3.8012345};
+    inForce.Source = CalibrationSource::Card;
+    inForce.Uncertainty = 0.0019;
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        sheet.SetCalibration(inForce);
+        ASSERT_TRUE(ShowAndWait(&sheet));
+        ASSERT_TRUE(sheet.CardMode());
+        QTest::keyClick(&sheet, Qt::Key_Right, Qt::ShiftModifier);
+        ASSERT_NE(sheet.PixelPerMilliX, inForce.PixelPerMilliX);
+        if (way == 0)
+            Click(&sheet, sheet.CancelZone().center());
+        else if (way == 1)
+            QTest::keyClick(&sheet, Qt::Key_Escape);
+        else
+            sheet.close();
+        EXPECT_EQ(sheet.result(), CSheetCardMeasureDlg::Cancelled);
+        const ScreenCalibration kept = sheet.Calibration();
+        EXPECT_EQ(kept.PixelPerMilliX, inForce.PixelPerMilliX);
+        EXPECT_EQ(kept.PixelPerMilliY, inForce.PixelPerMilliY);
+        EXPECT_EQ(kept.Source, CalibrationSource::Card);
+        EXPECT_EQ(kept.Uncertainty, inForce.Uncertainty);
+    }
+    EXPECT_EQ(monitorSteps, 0);
 }
 
 // Run at the scale factors 1, 1.25 and 2: no drift from rounding the card to whole pixels.
@@ -350,7 +456,128 @@ TEST_F(CardScreen, OkOnAnUntouchedCardKeepsTheCalibrationInForce)
     const QSize opened = sheet.CardRect().size();
     QTest::keyClick(&sheet, Qt::Key_Right);
     Click(&sheet, sheet.OkZone().center());
-    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, (opened.width() + 1) * Dpr() / 85.60);
+    EXPECT_DOUBLE_EQ(sheet.PixelPerMilliX, (opened.width() + 1) / 85.60);
+
+    // A card calibration confirmed untouched keeps its source and uncertainty too.
+    ScreenCalibration card {x, y};
+    card.Source = CalibrationSource::Card;
+    card.Uncertainty = 0.0023;
+    sheet.SetCalibration(card);
+    ASSERT_TRUE(ShowAndWait(&sheet));
+    Click(&sheet, sheet.OkZone().center());
+    EXPECT_EQ(sheet.Calibration().PixelPerMilliX, x);
+    EXPECT_EQ(sheet.Calibration().Source, CalibrationSource::Card);
+    EXPECT_EQ(sheet.Calibration().Uncertainty, 0.0023);
+}
+
+TEST_F(CardScreen, OpensInTheWayTheCalibrationInForceWasMade)
+{
+    struct Row
+    {
+        const char *name;
+        CalibrationSource source;
+        CSheetCardMeasureDlg::Mode mode;
+        int monitorSteps;
+    };
+    const Row rows[] = {
+        {"card", CalibrationSource::Card, CSheetCardMeasureDlg::Mode::Card, 0},
+        {"ruler", CalibrationSource::Ruler, CSheetCardMeasureDlg::Mode::Ruler, 0},
+        {"diagonal", CalibrationSource::Diagonal, CSheetCardMeasureDlg::Mode::Monitor, 1},
+        {"earlier version", CalibrationSource::Unknown, CSheetCardMeasureDlg::Mode::Monitor, 1},
+    };
+    answer = [](CMonitorSetupDlg &dialog) {
+        EXPECT_TRUE(dialog.EnsureInitialised());
+        EXPECT_TRUE(dialog.InForceNote()->text().contains(QStringLiteral("3.600 px/mm")));
+        return int(CMonitorSetupDlg::Cancelled);
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        monitorSteps = 0;
+        ScreenCalibration inForce {3.6, 3.6};
+        inForce.Source = row.source;
+        sheet.SetCalibration(inForce);
+        ASSERT_TRUE(ShowAndWait(&sheet));
+        EXPECT_EQ(sheet.CurrentMode(), row.mode);
+        if (row.monitorSteps) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.isVisible(); }));
+        }
+        EXPECT_EQ(monitorSteps, row.monitorSteps);
+        sheet.hide();
+    }
+}
+
+// The ruler mode as a user works it: the marks moved with the keys and the mouse, horizontally
+// and then vertically, OK twice. Run at the scale factors 1, 1.25 and 2.
+TEST_F(CardScreen, TheRulerGivesTheDensityOfItsMarks)
+{
+    using Axis = CRulerCalibration::Axis;
+    using Mark = CRulerCalibration::Mark;
+    answer = [](CMonitorSetupDlg &dialog) {
+        EXPECT_TRUE(ShowAndWait(&dialog));
+        Click(dialog.ByRulerButton());
+        return dialog.result();
+    };
+    ASSERT_TRUE(ShowAndWait(&sheet));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.RulerMode(); }));
+    const CRulerCalibration &ruler = sheet.Ruler();
+    ASSERT_EQ(sheet.RulerAxis(), Axis::Horizontal);
+    const int spanX = ruler.Span(Axis::Horizontal);
+    const int endX = ruler.MarkAt(Axis::Horizontal, Mark::End);
+
+    // Tab takes the end mark; one device pixel a key, ten with Shift.
+    QTest::keyClick(&sheet, Qt::Key_Tab);
+    ASSERT_EQ(sheet.SelectedMark(), Mark::End);
+    QTest::keyClick(&sheet, Qt::Key_Right);
+    QTest::keyClick(&sheet, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(ruler.MarkAt(Axis::Horizontal, Mark::End), endX + 11);
+    EXPECT_EQ(ruler.Span(Axis::Horizontal), spanX + 11);
+    EXPECT_TRUE(sheet.Readout()[0].startsWith(QString::fromUtf8("가로 %1 px / %2 mm")
+                                                  .arg(spanX + 11)
+                                                  .arg(ruler.BaselineMm(Axis::Horizontal))));
+
+    Click(&sheet, sheet.OkZone().center());
+    ASSERT_EQ(sheet.RulerAxis(), Axis::Vertical);
+    ASSERT_TRUE(sheet.isVisible());
+    // The zero mark dragged 8 logical pixels up: its device pixel moves with the mouse.
+    const int zeroY = ruler.MarkAt(Axis::Vertical, Mark::Zero);
+    const int spanY = ruler.Span(Axis::Vertical);
+    const QPoint on(400, RoundHalfUp(sheet.MarkPosition(Mark::Zero)));
+    Drag(&sheet, on, {0, -8});
+    const int movedBy = zeroY - ruler.MarkAt(Axis::Vertical, Mark::Zero);
+    EXPECT_NEAR(movedBy, 8 * Dpr(), 1.0);
+    EXPECT_EQ(ruler.Span(Axis::Vertical), spanY + movedBy);
+
+    KeepPicture(sheet, "calibration-ruler");
+    Click(&sheet, sheet.OkZone().center());
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(sheet.result(), CSheetCardMeasureDlg::Confirmed);
+    const ScreenCalibration made = sheet.Calibration();
+    EXPECT_DOUBLE_EQ(made.PixelPerMilliX, (spanX + 11) / ruler.BaselineMm(Axis::Horizontal));
+    EXPECT_DOUBLE_EQ(made.PixelPerMilliY, (spanY + movedBy) / ruler.BaselineMm(Axis::Vertical));
+    EXPECT_EQ(made.Source, CalibrationSource::Ruler);
+    EXPECT_DOUBLE_EQ(made.Uncertainty, ruler.Result().Uncertainty);
+}
+
+TEST_F(CardScreen, AnImplausibleRulerIsRefusedWithAMessage)
+{
+    QString said;
+    sheet.showMessage = [&said](const QString &text) {
+        said = text;
+    };
+    ScreenCalibration inForce {3.6, 3.6};
+    inForce.Source = CalibrationSource::Ruler;
+    sheet.SetCalibration(inForce);
+    ASSERT_TRUE(ShowAndWait(&sheet));
+    ASSERT_TRUE(sheet.RulerMode());
+    // The end mark laid on the zero mark's neighbour: one pixel for the whole baseline.
+    QTest::keyClick(&sheet, Qt::Key_Tab);
+    for (int i = 0; i < 300; ++i)
+        QTest::keyClick(&sheet, Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    QTest::keyClick(&sheet, Qt::Key_Return);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_TRUE(said.contains(QStringLiteral("ppi"))) << said.toStdString();
+    EXPECT_EQ(sheet.Calibration().PixelPerMilliX, 3.6);
 }
 
 TEST_F(CardScreen, TheMonitorZoneRunsTheMonitorStepAgain)
@@ -389,7 +616,7 @@ TEST(CardSheet, AChildSheetReportsItsEndAndKeepsItsZonesInside)
     ASSERT_EQ(closed.count(), 1);
     EXPECT_TRUE(closed.at(0).at(0).toBool());
     EXPECT_TRUE(sheet->isVisible()) << "the owner removes a child sheet";
-    EXPECT_DOUBLE_EQ(sheet->PixelPerMilliX, 413 * sheet->devicePixelRatioF() / 85.60);
+    EXPECT_DOUBLE_EQ(sheet->PixelPerMilliX, RoundHalfUp(413 * sheet->devicePixelRatioF()) / 85.60);
 }
 
 TEST(CardSheet, TakingTheSheetAwayUnderTheOpenMonitorDialogIsSafe)

@@ -513,9 +513,12 @@ TEST_F(MainWindow, CalibrationSheetTakesTheCardAsItStands)
     const double ratio = sheet->devicePixelRatioF();
     QTest::mouseClick(sheet, Qt::LeftButton, {}, sheet->OkZone().center());
     QTRY_COMPARE(window->Sheet(), nullptr);
-    const ScreenCalibration expected = FromCardRectangle(415, 260, ratio);
+    // The card moves in device pixels: two steps right of the default picture.
+    const ScreenCalibration expected
+        = FromCardRectangle(RoundHalfUp(413 * ratio) + 2, RoundHalfUp(260 * ratio));
     EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliX, expected.PixelPerMilliX);
     EXPECT_DOUBLE_EQ(window->Calibration().PixelPerMilliY, expected.PixelPerMilliY);
+    EXPECT_EQ(window->Calibration().Source, CalibrationSource::Card);
     EXPECT_EQ(saved, window->Calibration());
     EXPECT_EQ(saved.ScreenName, window->screen()->name());
 }
