@@ -439,7 +439,7 @@ void CSheetPrint::OnCorrection()
 
 void CSheetPrint::OnClose()
 {
-    emit closeRequested();
+    emit closed(false);
 }
 
 void CSheetPrint::OnPrint()

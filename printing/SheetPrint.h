@@ -25,7 +25,7 @@ class QPrinter;
 
 // The print panel laid over the main window's work area: the printer, its properties, copies,
 // current or all photographs, portrait or landscape, real size or fitted, and a live preview of
-// the page. Print sends the job; Close emits closeRequested() and the owner removes the panel.
+// the page. Print sends the job; Close emits closed(false) and the owner removes the panel.
 //
 // A photograph prints at its true size when real size is chosen and the photograph is measured;
 // otherwise it is fitted into the printable area less 10 mm on every side. Paper and orientation
@@ -149,9 +149,6 @@ public:
     // Called with the printer just before the job starts (tests set a resolution or look at
     // the copies). Default: nothing.
     std::function<void(QPrinter &printer)> beforePrint;
-
-signals:
-    void closeRequested();
 
 protected:
     bool OnInitDialog() override;

@@ -306,7 +306,7 @@ void CVmEditCtrl::FitToWindow()
 
 void CVmEditCtrl::ShowFit()
 {
-    m_shownMode = -1; // reported once even when nothing moved: the caller asked for it
+    m_shownMode.reset(); // reported once even when nothing moved: the caller asked for it
     ViewMode = ViewFit;
     FitToWindow();
     NotifyView();
@@ -322,7 +322,7 @@ bool CVmEditCtrl::ShowRealSize(double photoScale, double multiple)
         return false;
     PhotoScale = photoScale;
     RealSizeMultiple = multiple;
-    m_shownMode = -1; // reported once even when nothing moved: the caller asked for it
+    m_shownMode.reset(); // reported once even when nothing moved: the caller asked for it
     SetActualSize(true);
     return true;
 }
@@ -413,7 +413,7 @@ bool CVmEditCtrl::InsideImage(QPointF p) const
 
 // ---- tools and crop ----
 
-void CVmEditCtrl::SetTool(int tool)
+void CVmEditCtrl::SetTool(ToolValue tool)
 {
     EndDrag(); // a drag in progress finishes under the tool it began with
     if (tool != ToolSelect)

@@ -72,9 +72,9 @@ public:
     void ClearModified();
 
     // Tools and view.
-    void SetTool(int tool);
-    int GetTool() const { return Tool; }
-    int GetViewMode() const { return ViewMode; }
+    void SetTool(ToolValue tool);
+    ToolValue GetTool() const { return Tool; }
+    ViewModeValue GetViewMode() const { return ViewMode; }
     double GetZoom() const { return View.ScaleX; }
     const ViewTransform &GetView() const { return View; }
     // Fit mode: the whole photograph, refitted on every resize.
@@ -183,7 +183,7 @@ signals:
     // the crop (annotations were shifted by its top-left corner), or not (empty rectangle).
     void cropFinished(bool applied, QRect cropRect);
     // Scale, offset or view mode changed (at the end of a pan, not during it).
-    void viewChanged(double scale, QPointF offset, int viewMode);
+    void viewChanged(double scale, QPointF offset, CVmEditCtrl::ViewModeValue viewMode);
     // Just before an annotation is deleted on its own (not when all are replaced or cleared).
     void objectAboutToBeRemoved(CDrObject *object);
     // After each finished edit.
@@ -211,8 +211,8 @@ private:
     int ImageWidth = 0;
     int ImageHeight = 0;
     ViewTransform View;
-    int ViewMode = ViewFit;
-    int Tool = ToolSelect;
+    ViewModeValue ViewMode = ViewFit;
+    ToolValue Tool = ToolSelect;
     ScreenCalibration Calibration;
     double PhotoScale = 0.0;
     double RealSizeMultiple = 1.0; // 0.5, 1 or 2 times the true size in ViewRealSize
@@ -273,5 +273,5 @@ private:
     bool m_drawingLine = false;
     // Last reported view, so viewChanged comes only on a change.
     ViewTransform m_shownView;
-    int m_shownMode = -1;
+    std::optional<ViewModeValue> m_shownMode;
 };

@@ -128,9 +128,6 @@ public:
     std::function<int(CMonitorSetupDlg &)> runMonitorDialog;
     std::function<void(const QString &text)> showMessage;
 
-signals:
-    void closed(bool confirmed);
-
 protected:
     void Layout() override;
     void Draw(QPainter &painter) override;

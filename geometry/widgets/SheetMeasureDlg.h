@@ -72,10 +72,6 @@ public:
     // Tells the user why OK did nothing; tests catch it.
     std::function<void(const QString &)> showMessage;
 
-signals:
-    // OK (after a positive length) or cancel.
-    void closed(bool confirmed);
-
 protected:
     bool OnInitDialog() override;
     void Layout() override;

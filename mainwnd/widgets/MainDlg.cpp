@@ -397,7 +397,7 @@ void CMainDlg::CreateCommands()
     add(CmdCrop, Scope::WorkArea, [this] { ToggleCrop(); });
     add(CmdColour, Scope::WorkArea, [this] { m_popups->ToggleColour(); });
     add(CmdText, Scope::WorkArea, [this] { NewComment(); });
-    const auto tool = [this](int value) {
+    const auto tool = [this](CVmEditCtrl::ToolValue value) {
         if (m_canvas->HasImage())
             m_canvas->SetTool(value);
     };

@@ -195,7 +195,7 @@ CVmSheetDlg *CSheetHost::CreatePrintSheet()
     if (!editor.WriteBack(CProductEditor::WriteBackMode::ForSwitch))
         return nullptr;
     auto *sheet = new CSheetPrint(editor.Product(), m_context.window);
-    connect(sheet, &CSheetPrint::closeRequested, this, &CSheetHost::Ended, Qt::QueuedConnection);
+    connect(sheet, &CVmSheetDlg::closed, this, &CSheetHost::Ended, Qt::QueuedConnection);
     return sheet;
 }
 

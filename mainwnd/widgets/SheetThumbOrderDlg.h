@@ -61,9 +61,6 @@ public:
     // The product's order again, with nothing selected.
     void OnRestore();
 
-signals:
-    void closed(bool confirmed);
-
 protected:
     bool OnInitDialog() override;
     void Layout() override;

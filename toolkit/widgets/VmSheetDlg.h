@@ -10,7 +10,8 @@ class QPainter;
 // Base of the sheets the main window lays over its work area (measuring, calibration, image
 // order, printing). A sheet is a child widget by default. The keyboard's confirm and cancel keys
 // never close it: accept() and reject() do nothing and the owner removes the sheet, or ends a
-// modally run sheet with EndSheet().
+// modally run sheet with EndSheet(). Every sheet reports its end once through closed(): true
+// when the user confirmed what it produced.
 class CVmSheetDlg : public QDialog
 {
     Q_OBJECT
@@ -24,6 +25,9 @@ public:
     void reject() override { }
     // Ends a sheet that runs its own event loop with exec(), with the given result.
     void EndSheet(int result) { QDialog::done(result); }
+
+signals:
+    void closed(bool confirmed);
 
 protected:
     virtual void Layout() { }
