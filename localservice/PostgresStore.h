@@ -68,10 +68,13 @@ private:
     pg_conn *Connect(QString *error) const;
     bool CreateSchema(pg_conn *conn, QString *error);
     // Writes the upload's row, photographs and package large object (0: none) in the open
-    // transaction, replacing the large object the row named before.
+    // transaction, replacing the large object the row named before (given in replacedOid).
     std::optional<CServiceItem> WriteUpload(pg_conn *conn, qint64 itemNo, unsigned int packageOid,
                                             qint64 packageSize, const CServiceItemSummary &summary,
-                                            const QList<CServicePhoto> &photos);
+                                            const QList<CServicePhoto> &photos,
+                                            unsigned int *replacedOid = nullptr);
+    // The cache file of the item's package stored as that large object.
+    QString CachePath(const QString &itemId, unsigned int oid) const;
     // Copies the large object into a cache file; its path, or empty when it is gone.
     QString FetchPackage(const QString &itemId, unsigned int oid);
     void TrimCache();
