@@ -264,29 +264,37 @@ PGconn *CPostgresStore::Connect(QString *error) const
 
 PGconn *CPostgresStore::Acquire()
 {
-    std::unique_lock guard(m_lock);
     // A request waits a while for a connection another one returns, then fails on its own.
-    const bool available = m_returned.wait_for(guard, std::chrono::seconds(10), [this] {
-        return !m_idle.empty() || m_open < kMaxConnections;
-    });
-    if (!available) {
-        qCWarning(lcPostgresStore, "no database connection became free");
-        return nullptr;
-    }
-    if (!m_idle.empty()) {
-        PGconn *conn = m_idle.back();
-        m_idle.pop_back();
-        return conn;
-    }
-    ++m_open;
-    guard.unlock();
-    PGconn *conn = Connect(nullptr);
-    if (!conn) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_lock guard(m_lock);
+    // Once the server refused one more connection (its limit is shared by every process), this
+    // request makes do with those the process has, waiting for one of them.
+    bool refused = false;
+    for (;;) {
+        const bool available = m_returned.wait_until(guard, deadline, [&] {
+            return !m_idle.empty() || (!refused && m_open < kMaxConnections);
+        });
+        if (!available) {
+            qCWarning(lcPostgresStore, "no database connection became free");
+            return nullptr;
+        }
+        if (!m_idle.empty()) {
+            PGconn *conn = m_idle.back();
+            m_idle.pop_back();
+            return conn;
+        }
+        ++m_open;
+        guard.unlock();
+        PGconn *conn = Connect(nullptr);
         guard.lock();
+        if (conn)
+            return conn;
         --m_open;
         m_returned.notify_one();
+        if (m_open == 0)
+            return nullptr;
+        refused = true;
     }
-    return conn;
 }
 
 void CPostgresStore::Release(PGconn *conn)

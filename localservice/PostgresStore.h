@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerLimits.h"
 #include "ServiceStore.h"
 
 #include <condition_variable>
@@ -18,8 +19,10 @@ struct pg_conn;
 class CPostgresStore : public CServiceStore
 {
 public:
-    // Connections one process holds at most; requests beyond wait for one.
-    static constexpr int kMaxConnections = 16;
+    // Connections one process holds at most: one per server worker, as a request holds at most
+    // one at a time, so no request waits behind another for a connection. Requests beyond (from
+    // other servers of the process) wait for one.
+    static constexpr int kMaxConnections = CServerLimits {}.workers;
     // Packages and bytes kept in the cache folder; the least recently served go first.
     static constexpr int kMaxCachedPackages = 256;
     static constexpr qint64 kMaxCacheBytes = 2LL * 1024 * 1024 * 1024;
