@@ -4,7 +4,8 @@
 // the clients spread over both. Prints one line per case:
 //   load: <store>, <processes>, <clients> clients, <s> s: <n> requests, <r> requests/s,
 //         p50 <ms>, p99 <ms>, <f> failures, <i> inconsistent items
-// bench_service_load [--seconds N] [--clients 16,64] [--database CONNECTION]
+// bench_service_load [--seconds N] [--clients 16,64] [--stores sqlite,postgresql]
+//                    [--database CONNECTION]
 // Without --database a private PostgreSQL cluster is started for the run (and stopped after)
 // with the tests' tests/localservice/postgres-cluster; the PostgreSQL cases are left out, with
 // the reason, when it cannot start.
@@ -300,6 +301,7 @@ int main(int argc, char **argv)
     int seconds = 30;
     QList<int> clientCounts = {16, 64};
     QString database;
+    QStringList stores = {QStringLiteral("sqlite"), QStringLiteral("postgresql")};
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         if (args.at(i) == QLatin1String("--seconds")) {
@@ -308,12 +310,16 @@ int main(int argc, char **argv)
             clientCounts.clear();
             for (const QString &n : args.at(i + 1).split(u','))
                 clientCounts.append(std::max(1, n.toInt()));
+        } else if (args.at(i) == QLatin1String("--stores")) {
+            stores = args.at(i + 1).split(u',');
         } else if (args.at(i) == QLatin1String("--database")) {
             database = args.at(i + 1);
         }
     }
 
     for (const int clients : clientCounts) {
+        if (!stores.contains(QLatin1String("sqlite")))
+            break;
         ServiceProcess embedded;
         if (!embedded.Start(QString())) {
             std::printf("load: sqlite: the service did not start\n");
@@ -322,6 +328,8 @@ int main(int argc, char **argv)
         RunCase("sqlite", {embedded.Port()}, clients, seconds);
     }
 
+    if (!stores.contains(QLatin1String("postgresql")))
+        return 0;
     PrivateCluster cluster;
     if (database.isEmpty()) {
         QString why;

@@ -9,12 +9,20 @@
 #include <QLoggingCategory>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <libpq/libpq-fs.h>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
+#include <vector>
 
 Q_LOGGING_CATEGORY(lcPostgresStore, "vm.localservice.postgres")
 
@@ -256,29 +264,37 @@ PGconn *CPostgresStore::Connect(QString *error) const
 
 PGconn *CPostgresStore::Acquire()
 {
-    std::unique_lock guard(m_lock);
     // A request waits a while for a connection another one returns, then fails on its own.
-    const bool available = m_returned.wait_for(guard, std::chrono::seconds(10), [this] {
-        return !m_idle.empty() || m_open < kMaxConnections;
-    });
-    if (!available) {
-        qCWarning(lcPostgresStore, "no database connection became free");
-        return nullptr;
-    }
-    if (!m_idle.empty()) {
-        PGconn *conn = m_idle.back();
-        m_idle.pop_back();
-        return conn;
-    }
-    ++m_open;
-    guard.unlock();
-    PGconn *conn = Connect(nullptr);
-    if (!conn) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::unique_lock guard(m_lock);
+    // Once the server refused one more connection (its limit is shared by every process), this
+    // request makes do with those the process has, waiting for one of them.
+    bool refused = false;
+    for (;;) {
+        const bool available = m_returned.wait_until(guard, deadline, [&] {
+            return !m_idle.empty() || (!refused && m_open < kMaxConnections);
+        });
+        if (!available) {
+            qCWarning(lcPostgresStore, "no database connection became free");
+            return nullptr;
+        }
+        if (!m_idle.empty()) {
+            PGconn *conn = m_idle.back();
+            m_idle.pop_back();
+            return conn;
+        }
+        ++m_open;
+        guard.unlock();
+        PGconn *conn = Connect(nullptr);
         guard.lock();
+        if (conn)
+            return conn;
         --m_open;
         m_returned.notify_one();
+        if (m_open == 0)
+            return nullptr;
+        refused = true;
     }
-    return conn;
 }
 
 void CPostgresStore::Release(PGconn *conn)
@@ -440,7 +456,8 @@ std::optional<CServiceItem> CPostgresStore::FindItem(const QString &itemId)
 std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 itemNo,
                                                         unsigned int packageOid, qint64 packageSize,
                                                         const CServiceItemSummary &summary,
-                                                        const QList<CServicePhoto> &photos)
+                                                        const QList<CServicePhoto> &photos,
+                                                        unsigned int *replacedOid)
 {
     // The row is locked until the transaction ends: uploads of one item from any process
     // switch it one after the other, and each removes the package the one before stored.
@@ -482,6 +499,8 @@ std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 ite
             return std::nullopt;
     }
     const qint64 replaced = item->packageFile.toLongLong();
+    if (replacedOid)
+        *replacedOid = static_cast<unsigned int>(replaced);
     if (replaced > 0 && replaced != packageOid
         && lo_unlink(conn, static_cast<Oid>(replaced)) != 1) {
         qCWarning(lcPostgresStore, "cannot remove the earlier package of item %lld: %s",
@@ -520,46 +539,69 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
     QFile file(incomingPath);
     if (!no || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    Lease conn(*this);
-    if (!conn || !Ok(Run(conn.get(), "BEGIN")))
-        return std::nullopt;
-    // The package is written before the row is locked, so uploads of one item wait for each
-    // other only while their rows switch. It belongs to this transaction until it commits.
-    const Oid oid = lo_creat(conn.get(), INV_READ | INV_WRITE);
-    const int fd = oid == InvalidOid ? -1 : lo_open(conn.get(), oid, INV_WRITE);
-    if (fd < 0) {
-        qCWarning(lcPostgresStore, "cannot create the package of item %s: %s", qPrintable(itemId),
-                  PQerrorMessage(conn.get()));
-        return std::nullopt;
-    }
-    QByteArray piece(kPieceBytes, Qt::Uninitialized);
-    qint64 written = 0;
-    for (;;) {
-        const qint64 n = file.read(piece.data(), piece.size());
-        if (n < 0)
+    // The connection goes back to the pool once the upload committed, before the cache is
+    // filled.
+    Oid oid = InvalidOid;
+    unsigned int replaced = 0;
+    std::optional<CServiceItem> stored;
+    {
+        Lease conn(*this);
+        if (!conn || !Ok(Run(conn.get(), "BEGIN")))
             return std::nullopt;
-        if (n == 0)
-            break;
-        if (lo_write(conn.get(), fd, piece.constData(), static_cast<size_t>(n)) != n) {
-            qCWarning(lcPostgresStore, "cannot write the package of item %s: %s",
+        // The package is written before the row is locked, so uploads of one item wait for each
+        // other only while their rows switch. It belongs to this transaction until it commits.
+        oid = lo_creat(conn.get(), INV_READ | INV_WRITE);
+        const int fd = oid == InvalidOid ? -1 : lo_open(conn.get(), oid, INV_WRITE);
+        if (fd < 0) {
+            qCWarning(lcPostgresStore, "cannot create the package of item %s: %s",
                       qPrintable(itemId), PQerrorMessage(conn.get()));
             return std::nullopt;
         }
-        written += n;
+        QByteArray piece(kPieceBytes, Qt::Uninitialized);
+        qint64 written = 0;
+        for (;;) {
+            const qint64 n = file.read(piece.data(), piece.size());
+            if (n < 0)
+                return std::nullopt;
+            if (n == 0)
+                break;
+            if (lo_write(conn.get(), fd, piece.constData(), static_cast<size_t>(n)) != n) {
+                qCWarning(lcPostgresStore, "cannot write the package of item %s: %s",
+                          qPrintable(itemId), PQerrorMessage(conn.get()));
+                return std::nullopt;
+            }
+            written += n;
+        }
+        if (lo_close(conn.get(), fd) != 0 || written != size)
+            return std::nullopt;
+        stored = WriteUpload(conn.get(), *no, oid, size, summary, photos, &replaced);
+        if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
+            return std::nullopt;
     }
-    if (lo_close(conn.get(), fd) != 0 || written != size)
-        return std::nullopt;
-    std::optional<CServiceItem> stored = WriteUpload(conn.get(), *no, oid, size, summary, photos);
-    if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
-        return std::nullopt;
     file.close();
-    file.remove();
+    // The checked upload is the package just committed, byte for byte: kept as its cache file,
+    // the next download here is served without reading the large object back. The cache file
+    // of the package it replaced names a large object that is gone, and would only crowd out
+    // others.
+    if (replaced != 0 && replaced != oid)
+        QFile::remove(CachePath(itemId, replaced));
+    if (::rename(QFile::encodeName(incomingPath).constData(),
+                 QFile::encodeName(CachePath(itemId, oid)).constData())
+        == 0)
+        TrimCache();
+    else
+        file.remove();
     return stored;
+}
+
+QString CPostgresStore::CachePath(const QString &itemId, unsigned int oid) const
+{
+    return QStringLiteral("%1/%2.%3.zip").arg(m_cacheFolder, itemId).arg(oid);
 }
 
 QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
 {
-    QString path = QStringLiteral("%1/%2.%3.zip").arg(m_cacheFolder, itemId).arg(oid);
+    QString path = CachePath(itemId, oid);
     // A hit is touched, so the least recently used go first when the cache is trimmed.
     if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0)
         return path;
@@ -592,16 +634,40 @@ QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
 
 void CPostgresStore::TrimCache()
 {
-    QDir cache(m_cacheFolder);
-    const QFileInfoList files
-        = cache.entryInfoList({QStringLiteral("*.zip")}, QDir::Files, QDir::Time);
+    // Listed and sorted with the system's own calls and times: sorting a QDir listing by time,
+    // which makes a local date and time of each file's, took hundreds of milliseconds per
+    // upload and download under load.
+    struct Cached
+    {
+        timespec modified;
+        off_t size;
+        std::string name;
+    };
+    std::vector<Cached> files;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(
+        ::opendir(QFile::encodeName(m_cacheFolder).constData()), ::closedir);
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const std::string_view name(entry->d_name);
+        struct stat st
+        {
+        };
+        if (name.ends_with(".zip") && ::fstatat(::dirfd(dir.get()), entry->d_name, &st, 0) == 0
+            && S_ISREG(st.st_mode))
+            files.push_back({st.st_mtim, st.st_size, std::string(name)});
+    }
+    std::sort(files.begin(), files.end(), [](const Cached &a, const Cached &b) {
+        return std::tie(a.modified.tv_sec, a.modified.tv_nsec)
+            > std::tie(b.modified.tv_sec, b.modified.tv_nsec);
+    });
     // Newest first: what is beyond the bounds goes, the newest never. A file being served stays
     // readable through the descriptor its request holds.
     qint64 bytes = 0;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        bytes += files.at(i).size();
+    for (size_t i = 0; i < files.size(); ++i) {
+        bytes += files[i].size;
         if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes))
-            QFile::remove(files.at(i).filePath());
+            ::unlinkat(::dirfd(dir.get()), files[i].name.c_str(), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerLimits.h"
 #include "ServiceStore.h"
 
 #include <condition_variable>
@@ -18,8 +19,10 @@ struct pg_conn;
 class CPostgresStore : public CServiceStore
 {
 public:
-    // Connections one process holds at most; requests beyond wait for one.
-    static constexpr int kMaxConnections = 16;
+    // Connections one process holds at most: one per server worker, as a request holds at most
+    // one at a time, so no request waits behind another for a connection. Requests beyond (from
+    // other servers of the process) wait for one.
+    static constexpr int kMaxConnections = CServerLimits {}.workers;
     // Packages and bytes kept in the cache folder; the least recently served go first.
     static constexpr int kMaxCachedPackages = 256;
     static constexpr qint64 kMaxCacheBytes = 2LL * 1024 * 1024 * 1024;
@@ -68,10 +71,13 @@ private:
     pg_conn *Connect(QString *error) const;
     bool CreateSchema(pg_conn *conn, QString *error);
     // Writes the upload's row, photographs and package large object (0: none) in the open
-    // transaction, replacing the large object the row named before.
+    // transaction, replacing the large object the row named before (given in replacedOid).
     std::optional<CServiceItem> WriteUpload(pg_conn *conn, qint64 itemNo, unsigned int packageOid,
                                             qint64 packageSize, const CServiceItemSummary &summary,
-                                            const QList<CServicePhoto> &photos);
+                                            const QList<CServicePhoto> &photos,
+                                            unsigned int *replacedOid = nullptr);
+    // The cache file of the item's package stored as that large object.
+    QString CachePath(const QString &itemId, unsigned int oid) const;
     // Copies the large object into a cache file; its path, or empty when it is gone.
     QString FetchPackage(const QString &itemId, unsigned int oid);
     void TrimCache();

@@ -2,10 +2,12 @@
 // sellers runs them: they answer alike, racing uploads of one item end with one whole package,
 // and a process killed mid-upload leaves nothing half stored while the other keeps serving.
 // Runs in the PostgreSQL run only (localservice_tst_SharedDatabase_postgres).
+#include "PostgresStore.h"
 #include "helper_ServiceFixture.h"
 
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 #include <arpa/inet.h>
 #include <atomic>
@@ -13,6 +15,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -219,6 +222,50 @@ TEST_F(SharedDatabaseTest, KillingOneMidUploadLeavesNothingHalfStored)
         a = std::make_unique<ServiceProcess>();
         ASSERT_TRUE(a->Start(database->Connection())) << "round " << round;
     }
+}
+
+// Processes together may hold more connections than the server lets them have: a request
+// beyond waits for one of its process's connections instead of failing.
+TEST(ConnectionLimitTest, RequestsBeyondTheServersLimitWait)
+{
+    if (!TestDatabase::Wanted())
+        GTEST_SKIP() << "runs in the PostgreSQL run (localservice_tst_SharedDatabase_postgres)";
+    TestDatabase database(true);
+    if (!database.Ready()) {
+        if (TestDatabase::Required())
+            FAIL() << database.Why().toStdString();
+        GTEST_SKIP() << "the PostgreSQL run is skipped: " << database.Why().toStdString();
+    }
+    // Not a superuser: connection limits do not count for one.
+    const QString role
+        = QStringLiteral("vmt_limited_%1").arg(QRandomGenerator::global()->generate(), 0, 16);
+    ASSERT_FALSE(database
+                     .Query(QStringLiteral("CREATE ROLE %1 LOGIN CONNECTION LIMIT 1; "
+                                           "GRANT ALL ON SCHEMA public TO %1")
+                                .arg(role))
+                     .isNull());
+    QString connection = database.Connection();
+    connection.replace(QRegularExpression(QStringLiteral("user=\\S+")),
+                       QStringLiteral("user=") + role);
+    std::atomic<int> found {0};
+    {
+        QTemporaryDir cache;
+        CPostgresStore store(connection, cache.path());
+        QString error;
+        ASSERT_TRUE(store.Open(&error)) << error.toStdString();
+        std::vector<std::thread> requests;
+        for (int r = 0; r < 12; ++r)
+            requests.emplace_back([&] {
+                for (int n = 0; n < 20; ++n)
+                    found += store.FindUser(QStringLiteral("demo")).has_value();
+            });
+        for (std::thread &t : requests)
+            t.join();
+    }
+    EXPECT_EQ(found, 12 * 20);
+    database.Query(
+        QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER; DROP OWNED BY %1; DROP ROLE %1")
+            .arg(role));
 }
 
 } // namespace
