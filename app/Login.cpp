@@ -110,7 +110,15 @@ LogoutServices DefaultLogoutServices()
             == QMessageBox::Yes;
     };
     services.startProgram = [](const QString &executable) {
-        return QProcess::startDetached(executable, QStringList());
+        // Marked, so the new copy waits for this one to let go of the working folders rather
+        // than saying that a copy is running.
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(CVmEditorApp::kAfterLogoutVariable),
+                           QStringLiteral("1"));
+        process.setProcessEnvironment(environment);
+        process.setProgram(executable);
+        return process.startDetached();
     };
     return services;
 }

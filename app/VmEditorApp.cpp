@@ -62,6 +62,9 @@ CVmEditorApp::CVmEditorApp(const QString &exeFolderPath, StartupServices service
     if (!m_services.reportAlreadyRunning)
         m_services.reportAlreadyRunning = defaults.reportAlreadyRunning;
     g_instance = this;
+    // Taken out of the environment, so that nothing this copy starts inherits it.
+    m_startedByLogout = qEnvironmentVariableIsSet(kAfterLogoutVariable);
+    qunsetenv(kAfterLogoutVariable);
 }
 
 CVmEditorApp::~CVmEditorApp()
@@ -93,10 +96,10 @@ QString CVmEditorApp::ChooseWorkingBase() const
         const QFileInfo info(temp);
         return info.isDir() && info.isWritable();
     };
-    if (usable(exeFolder))
-        return exeFolder;
-    // An installed copy: its folder belongs to the system, so work in the user's data folder.
-    QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    // The user's own folder even when the executable's folder could be written: working files
+    // of one user (private products too) are none of another's business, and the lock beside
+    // them then stops only a second copy of the same user.
+    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (!perUser.isEmpty() && usable(perUser))
         return perUser;
     return exeFolder;
@@ -108,12 +111,16 @@ bool CVmEditorApp::LockWorkingFolders(const QString &base)
     // Held for the life of the process, so age never makes it stale; a lock left by a copy
     // that died is recognised by its process id and taken over.
     lock->setStaleLockTime(0);
-    const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
-    if (gui)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    const bool locked = lock->tryLock(m_lockWaitMs);
-    if (gui)
-        QGuiApplication::restoreOverrideCursor();
+    bool locked = lock->tryLock(0);
+    // Only the copy a logout started has reason to wait: the one holding the lock is closing.
+    if (!locked && m_startedByLogout && lock->error() == QLockFile::LockFailedError) {
+        const bool gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr;
+        if (gui)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        locked = lock->tryLock(m_lockWaitMs);
+        if (gui)
+            QGuiApplication::restoreOverrideCursor();
+    }
     if (locked) {
         m_lock = std::move(lock);
         return true;

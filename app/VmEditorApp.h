@@ -27,8 +27,11 @@ public:
     // never empties the folders this one works in.
     static constexpr const char *kLockFileName = "__temp__.lock";
     // Logging out starts the new copy while the old one is still closing: the new copy waits
-    // (under a wait cursor) until the old one has emptied its folders and let go.
+    // (under a wait cursor) until the old one has emptied its folders and let go. Any other
+    // copy is told at once that one is running.
     static constexpr int kDefaultLockWaitMs = 20000;
+    // Set in the environment of the copy a logout starts; read and removed at start-up.
+    static constexpr const char *kAfterLogoutVariable = "VMEDITOR_AFTER_LOGOUT";
     // Exit statuses of a start-up that stopped on a failure (0: ended normally or cancelled).
     static constexpr int kExitServiceUnreachable = 2;
     static constexpr int kExitAlreadyRunning = 3;
@@ -55,14 +58,16 @@ public:
     // Deletes every file in the download folder except keepPath (compared ignoring case).
     void EmptyDownFolder(const QString &keepPath = QString());
 
-    // How long a second copy waits for the working folders before giving up.
+    // How long the copy a logout started waits for the working folders before giving up.
     void SetLockWaitMs(int milliseconds) { m_lockWaitMs = milliseconds; }
+    bool StartedByLogout() const { return m_startedByLogout; }
     bool HoldsWorkingFolderLock() const;
 
     // Folder of the running executable, without a trailing "/".
     QString exeFolder;
-    // exeFolder/__temp__, or the same name in the per-user data folder when the executable's
-    // folder cannot be written. Packages are assembled and zipped here.
+    // __temp__ in the user's own data folder (exeFolder only when that cannot be made), so two
+    // users of one installation never share or block each other's working files. Packages are
+    // assembled and zipped here.
     QString tempFolder;
     // tempFolder/__down__: downloaded packages are unpacked here.
     QString downFolder;
@@ -96,4 +101,5 @@ private:
     StartupServices m_services;
     std::unique_ptr<QLockFile> m_lock;
     int m_lockWaitMs = kDefaultLockWaitMs;
+    bool m_startedByLogout = false;
 };

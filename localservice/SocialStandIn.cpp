@@ -3,6 +3,7 @@
 #include "SqliteStatement.h"
 #include "StandInArt.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 #include <QMultiHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -24,6 +26,14 @@ CREATE TABLE IF NOT EXISTS tokens(
   uid INTEGER NOT NULL,
   issued TEXT NOT NULL,
   revoked INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS codes(
+  code TEXT PRIMARY KEY,
+  uid INTEGER NOT NULL,
+  client_id TEXT NOT NULL,
+  redirect TEXT NOT NULL,
+  challenge TEXT NOT NULL,
+  issued INTEGER NOT NULL,
+  used INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS posts(
   post_no INTEGER PRIMARY KEY AUTOINCREMENT,
   uid INTEGER NOT NULL,
@@ -100,6 +110,41 @@ bool FormValue(const QMultiHash<QString, QByteArray> &pairs, const char *name, Q
     QStringDecoder decoder(QStringDecoder::Utf8);
     value = decoder(pairs.value(key));
     return !decoder.hasError() && value.size() <= maxLength;
+}
+
+// The port of a registered loopback redirect, "http://127.0.0.1:<port>/vmeditor/signin"; 0 for
+// any other address. The redirect is then rebuilt from the port alone.
+int LoopbackPort(const QString &redirect)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^http://127\\.0\\.0\\.1:([0-9]{1,5})")
+        + QRegularExpression::escape(QLatin1String(CSocialStandIn::kLoopbackPath)) + u'$');
+    const QRegularExpressionMatch match = pattern.match(redirect);
+    if (!match.hasMatch())
+        return 0;
+    const int port = match.captured(1).toInt();
+    return port >= 1 && port <= 65535 ? port : 0;
+}
+
+QString LoopbackRedirect(int port)
+{
+    return QStringLiteral("http://127.0.0.1:%1%2")
+        .arg(port)
+        .arg(QLatin1String(CSocialStandIn::kLoopbackPath));
+}
+
+// RFC 7636's unreserved characters only, within the given lengths.
+bool IsUnreserved(const QString &text, int minLength, int maxLength)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._~-]*$"));
+    return text.size() >= minLength && text.size() <= maxLength && pattern.match(text).hasMatch();
+}
+
+QString Base64UrlSha256(const QString &text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 bool IsAppId(const QString &text)
@@ -225,12 +270,13 @@ void CSocialStandIn::Register(httplib::Server &server)
         const bool hasBody
             = (!length.empty() && length != "0") || req.has_header("Transfer-Encoding");
         const bool feed = req.method == "POST" && req.path == kFeedPath;
+        const bool tokenRequest = req.method == "POST" && req.path == kTokenPath;
         bool allowed = !hasBody;
-        if (feed && !req.has_header("Transfer-Encoding") && !length.empty()) {
+        if ((feed || tokenRequest) && !req.has_header("Transfer-Encoding") && !length.empty()) {
             const QByteArray digits = QByteArray::fromStdString(length);
             bool ok = false;
             const qulonglong size = digits.toULongLong(&ok);
-            allowed = ok && size <= kMaxFeedBody;
+            allowed = ok && size <= (feed ? kMaxFeedBody : kMaxTokenBody);
         }
         if (req.has_header("Content-Encoding") || !allowed) {
             res.status = 413;
@@ -251,12 +297,45 @@ void CSocialStandIn::Register(httplib::Server &server)
     server.Post(kFeedPath,
                 [this](const httplib::Request &req, httplib::Response &res,
                        const httplib::ContentReader &reader) { Feed(req, res, reader); });
+    server.Post(kTokenPath, bind(&CSocialStandIn::AccessToken));
     server.Get("/method/fql.query", bind(&CSocialStandIn::UserQuery));
     server.Get(R"(/picture/([0-9]{1,20})\.png)", bind(&CSocialStandIn::Picture));
 }
 
 void CSocialStandIn::Dialog(const httplib::Request &req, httplib::Response &res)
 {
+    if (req.has_param("response_type")) {
+        // The desktop application's code flow: a loopback redirect and a PKCE challenge.
+        QString clientId, responseType, redirect, scope, state, challenge, method;
+        if (!Param(req, "client_id", clientId, 15) || !IsAppId(clientId)
+            || !Param(req, "response_type", responseType, 16) || responseType != u"code"
+            || !Param(req, "redirect_uri", redirect, 1024) || LoopbackPort(redirect) == 0
+            || !Param(req, "scope", scope, 1024) || !Param(req, "state", state, 256)
+            || !IsUnreserved(state, 1, 256) || !Param(req, "code_challenge", challenge, 128)
+            || !IsUnreserved(challenge, 43, 128) || !Param(req, "code_challenge_method", method, 8)
+            || method != u"S256") {
+            Page(res, 400, QStringLiteral("로그인 오류"),
+                 QStringLiteral("<h1>잘못된 로그인 요청입니다.</h1>"));
+            return;
+        }
+        const QString decision
+            = QStringLiteral("/dialog/oauth/decision?client_id=%1&response_type="
+                             "code&redirect_uri=%2&state=%3&code_challenge=%4")
+                  .arg(clientId, QString::fromLatin1(QUrl::toPercentEncoding(redirect)), state,
+                       challenge);
+        QString permissions;
+        for (const QString &name : scope.split(u',', Qt::SkipEmptyParts))
+            permissions += QStringLiteral("<li>%1</li>").arg(name.toHtmlEscaped());
+        Page(res, 200, QStringLiteral("페이스북 로그인"),
+             QStringLiteral(
+                 "<h1>로컬 소셜 네트워크</h1><p><b>%1</b>(으)로 로그인합니다. 앱 %2이(가) "
+                 "다음 권한을 요청합니다:</p><ul>%3</ul><p><a class=\"b\" id=\"allow\" "
+                 "href=\"%4&amp;allow=1\">허용</a><a class=\"b\" id=\"deny\" "
+                 "href=\"%4&amp;allow=0\">거부</a></p>")
+                 .arg(QString::fromUtf8(kDemoName).toHtmlEscaped(), clientId, permissions,
+                      decision.toHtmlEscaped()));
+        return;
+    }
     QString clientId, type, redirect, scope, display;
     const QString expected = OwnBase(req) + QLatin1String(kRedirectPath);
     if (!Param(req, "client_id", clientId, 15) || !IsAppId(clientId)
@@ -284,6 +363,8 @@ void CSocialStandIn::Dialog(const httplib::Request &req, httplib::Response &res)
 
 void CSocialStandIn::Decision(const httplib::Request &req, httplib::Response &res)
 {
+    if (req.has_param("response_type"))
+        return CodeDecision(req, res);
     QString clientId, redirect, allow;
     const QString expected = OwnBase(req) + QLatin1String(kRedirectPath);
     if (!Param(req, "client_id", clientId, 15) || !IsAppId(clientId)
@@ -312,6 +393,104 @@ void CSocialStandIn::Decision(const httplib::Request &req, httplib::Response &re
     res.set_header("Location", location.toStdString());
     res.set_header("Cache-Control", "no-store");
     res.set_header("Referrer-Policy", "no-referrer");
+}
+
+void CSocialStandIn::CodeDecision(const httplib::Request &req, httplib::Response &res)
+{
+    QString clientId, responseType, redirect, state, challenge, allow;
+    const bool valid = Param(req, "client_id", clientId, 15) && IsAppId(clientId)
+        && Param(req, "response_type", responseType, 16) && responseType == u"code"
+        && Param(req, "redirect_uri", redirect, 1024) && Param(req, "state", state, 256)
+        && IsUnreserved(state, 1, 256) && Param(req, "code_challenge", challenge, 128)
+        && IsUnreserved(challenge, 43, 128) && Param(req, "allow", allow, 1)
+        && (allow == u'1' || allow == u'0');
+    const int port = valid ? LoopbackPort(redirect) : 0;
+    if (port == 0) {
+        Page(res, 400, QStringLiteral("로그인 오류"),
+             QStringLiteral("<h1>잘못된 로그인 요청입니다.</h1>"));
+        return;
+    }
+    // Rebuilt from the registered pattern and the port: nothing else of the request (its Host
+    // header least of all) reaches the address the code goes to.
+    const QString target = LoopbackRedirect(port);
+    QString location;
+    if (allow == u'1') {
+        const QString code = IssueCode(kDemoUid, clientId, target, challenge);
+        if (code.isEmpty()) {
+            Page(res, 500, QStringLiteral("로그인 오류"),
+                 QStringLiteral("<h1>서버 오류가 발생했습니다.</h1>"));
+            return;
+        }
+        location = target + QStringLiteral("?code=%1&state=%2").arg(code, state);
+    } else {
+        location = target
+            + QStringLiteral("?error=access_denied&error_reason=user_denied&state=%1").arg(state);
+    }
+    res.status = 302;
+    res.set_header("Location", location.toStdString());
+    res.set_header("Cache-Control", "no-store");
+    res.set_header("Referrer-Policy", "no-referrer");
+}
+
+void CSocialStandIn::AccessToken(const httplib::Request &req, httplib::Response &res)
+{
+    if (req.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) != 0)
+        return BadRequest(res, "a form body was expected");
+    const QMultiHash<QString, QByteArray> form = FormPairs(QByteArray::fromStdString(req.body));
+    QString grant, clientId, code, redirect, verifier;
+    if (!FormValue(form, "grant_type", grant, 32) || grant != u"authorization_code"
+        || !FormValue(form, "client_id", clientId, 15) || !FormValue(form, "code", code, 128)
+        || !FormValue(form, "redirect_uri", redirect, 1024)
+        || !FormValue(form, "code_verifier", verifier, 128) || !IsUnreserved(verifier, 43, 128))
+        return BadRequest(res, "invalid token request");
+    qint64 uid = 0;
+    {
+        std::lock_guard guard(m_lock);
+        Statement find(m_db,
+                       "SELECT uid, client_id, redirect, challenge, issued FROM codes "
+                       "WHERE code = ? AND used = 0");
+        find.bind(1, code);
+        if (find.step() != SQLITE_ROW)
+            return TokenRefused(res);
+        const bool matches = find.text(1) == clientId && find.text(2) == redirect
+            && find.text(3) == Base64UrlSha256(verifier)
+            && QDateTime::currentSecsSinceEpoch() - find.integer(4) <= kCodeLifetimeSeconds;
+        uid = find.integer(0);
+        // A code is good for one exchange, whether that one succeeds or not.
+        Statement use(m_db, "UPDATE codes SET used = 1 WHERE code = ?");
+        use.bind(1, code);
+        if (use.step() != SQLITE_DONE || !matches)
+            return TokenRefused(res);
+    }
+    const QString token = IssueToken(uid);
+    if (token.isEmpty())
+        return BadRequest(res, "server error");
+    Json(res, 200,
+         QJsonDocument(QJsonObject {{QStringLiteral("access_token"), token},
+                                    {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                                    {QStringLiteral("expires_in"), 5183944}}));
+}
+
+QString CSocialStandIn::IssueCode(qint64 uid, const QString &clientId, const QString &redirect,
+                                  const QString &challenge)
+{
+    quint32 words[6];
+    QRandomGenerator::system()->fillRange(words);
+    const QString code = QStringLiteral("AQ")
+        + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(words), sizeof words)
+                                  .toBase64(QByteArray::Base64UrlEncoding
+                                            | QByteArray::OmitTrailingEquals));
+    std::lock_guard guard(m_lock);
+    Statement s(m_db,
+                "INSERT INTO codes(code, uid, client_id, redirect, challenge, issued) "
+                "VALUES(?, ?, ?, ?, ?, ?)");
+    s.bind(1, code)
+        .bind(2, uid)
+        .bind(3, clientId)
+        .bind(4, redirect)
+        .bind(5, challenge)
+        .bind(6, QDateTime::currentSecsSinceEpoch());
+    return s.step() == SQLITE_DONE ? code : QString();
 }
 
 void CSocialStandIn::RedirectPage(const httplib::Request &, httplib::Response &res)

@@ -21,12 +21,22 @@ struct Response;
 // "social.db" in the data folder.
 //
 // The sign-in redirects only to the redirect page at the stand-in's own address (never one a
-// request names), so it hands a token to no other site. Every request body but the feed post's
-// is refused before it is read, and that one is bounded by kMaxFeedBody.
+// request names), so it hands a token to no other site. A desktop application signs in with an
+// authorisation code instead: its redirect is a loopback address it listens on,
+// "http://127.0.0.1:<port>/vmeditor/signin" and nothing else (the port is the only part taken
+// from the request), and the code is exchanged for a token only with the PKCE verifier whose
+// SHA-256 the sign-in was started with. Every request body but the feed post's and the token
+// request's is refused before it is read; those are bounded by kMaxFeedBody and kMaxTokenBody.
 class CSocialStandIn
 {
 public:
     static constexpr const char *kRedirectPath = "/connect/login_success.html";
+    // The registered loopback redirect of the desktop application, on any port.
+    static constexpr const char *kLoopbackPath = "/vmeditor/signin";
+    static constexpr const char *kTokenPath = "/oauth/access_token";
+    static constexpr size_t kMaxTokenBody = 4096;
+    // How long an authorisation code can be exchanged.
+    static constexpr int kCodeLifetimeSeconds = 600;
     static constexpr size_t kMaxFeedBody = 64 * 1024;
     // Longest value of one feed argument, in characters after decoding.
     static constexpr int kMaxFeedValue = 10240;
@@ -71,6 +81,10 @@ private:
     void RedirectPage(const httplib::Request &req, httplib::Response &res);
     void Feed(const httplib::Request &req, httplib::Response &res,
               const httplib::ContentReader &reader);
+    void AccessToken(const httplib::Request &req, httplib::Response &res);
+    void CodeDecision(const httplib::Request &req, httplib::Response &res);
+    QString IssueCode(qint64 uid, const QString &clientId, const QString &redirect,
+                      const QString &challenge);
     void UserQuery(const httplib::Request &req, httplib::Response &res);
     void Picture(const httplib::Request &req, httplib::Response &res);
 

@@ -418,8 +418,8 @@ void CSkinArt::DrawBackground(QPainter &p, const SkinEntry &e)
         rule(138);
         break;
     case 243: // colour effect: the slider names and the button frame
-        label(QRect(17, 32, 200, 18), "Brightness");
-        label(QRect(17, 72, 200, 18), "Contrast");
+        label(QRect(17, 32, 200, 18), "밝기");
+        label(QRect(17, 72, 200, 18), "대비");
         rule(118);
         break;
     case 172: // properties window

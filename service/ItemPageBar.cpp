@@ -46,7 +46,8 @@ int CItemPageBar::ButtonCount() const
 
 int CItemPageBar::BackTenTarget() const
 {
-    return m_current > 0 && FirstButtonPage() > kGroupSize ? m_current - kGroupSize : 0;
+    // Within the first ten pages the jump stops at page 1, as ">>" stops at the last page.
+    return m_current > 1 ? std::max(m_current - kGroupSize, 1) : 0;
 }
 
 int CItemPageBar::PreviousTarget() const
@@ -61,10 +62,7 @@ int CItemPageBar::NextTarget() const
 
 int CItemPageBar::ForwardTenTarget() const
 {
-    // The next group exists; its page beside c may not, so the jump stops at the last page.
-    if (m_current <= 0 || FirstButtonPage() + kGroupSize > m_pages)
-        return 0;
-    return std::min(m_current + kGroupSize, m_pages);
+    return m_current > 0 && m_current < m_pages ? std::min(m_current + kGroupSize, m_pages) : 0;
 }
 
 QString CItemPageBar::Label() const

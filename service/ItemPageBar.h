@@ -9,7 +9,8 @@
 // Pages are 1-based. While a result is listed the current page c lies in 1 … m (m the page count
 // of the last search); with nothing listed c, m and the total are all 0. The bar shows the group
 // of ten pages holding c: for m = 25 and c = 14 the buttons 11 … 20, "<<" to 4 and ">>" to 24;
-// for c = 24 the buttons 21 … 25 and no ">>".
+// for c = 24 the buttons 21 … 25, "<<" to 14 and ">>" to 25. The jumps stop at the first and the
+// last page, so with two pages "<<" and ">>" go to the other one.
 class CItemPageBar
 {
 public:
@@ -32,7 +33,8 @@ public:
     // How many page buttons show, 0 … 10.
     int ButtonCount() const;
 
-    // Where the paging buttons go; 0 when the button does nothing.
+    // Where the paging buttons go; 0 when the button does nothing (on the first page for "<<"
+    // and "<", on the last for ">" and ">>").
     int BackTenTarget() const;
     int PreviousTarget() const;
     int NextTarget() const;

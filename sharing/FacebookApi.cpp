@@ -2,7 +2,10 @@
 
 #include "UrlEncodeUtf8.h"
 
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <json/json.h>
 #include <memory>
@@ -208,6 +211,117 @@ std::optional<SocialUser> ParseUserQuery(const QByteArray &body)
     user.email = StringMember(first, "email");
     user.picture = StringMember(first, "pic_big");
     return user;
+}
+
+namespace {
+
+QString RandomUnreserved(int length)
+{
+    static const char kAlphabet[]
+        = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~";
+    QString text;
+    text.reserve(length);
+    for (int i = 0; i < length; ++i)
+        text += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(66)]);
+    return text;
+}
+
+QString Encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+} // namespace
+
+QString NewCodeVerifier()
+{
+    return RandomUnreserved(64);
+}
+
+QString NewState()
+{
+    return RandomUnreserved(32);
+}
+
+QString CodeChallenge(const QString &verifier)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256)
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString CodeLoginUrl(const FacebookSettings &settings, const QString &redirectUri,
+                     const QString &state, const QString &challenge)
+{
+    return QStringLiteral("https://%1/dialog/oauth?client_id=%2&response_type=code&redirect_uri=%3"
+                          "&scope=%4&state=%5&code_challenge=%6&code_challenge_method=S256")
+        .arg(settings.webHost, settings.appId, Encoded(redirectUri), QLatin1String(kPermissions),
+             Encoded(state), Encoded(challenge));
+}
+
+CodeAnswer ReadCodeAnswer(const QList<QPair<QString, QString>> &query, const QString &state)
+{
+    QString answeredState, code, error;
+    int states = 0;
+    for (const auto &[key, value] : query) {
+        if (key == u"state") {
+            answeredState = value;
+            ++states;
+        } else if (key == u"code") {
+            code = value;
+        } else if (key == u"error") {
+            error = value;
+        }
+    }
+    CodeAnswer answer;
+    if (states != 1 || state.isEmpty() || answeredState != state)
+        return answer;
+    if (!error.isEmpty()) {
+        answer.outcome = CodeAnswer::Outcome::Cancelled;
+    } else if (!code.isEmpty() && code.size() <= kMaxTokenLength) {
+        answer.outcome = CodeAnswer::Outcome::Code;
+        answer.code = code;
+    } else {
+        answer.outcome = CodeAnswer::Outcome::Failed;
+    }
+    return answer;
+}
+
+CodeAnswer ReadCodeAddress(const QString &url, const QString &redirectUri, const QString &state)
+{
+    const QUrl seen(url.trimmed(), QUrl::StrictMode);
+    const QUrl expected(redirectUri, QUrl::StrictMode);
+    if (!seen.isValid() || !expected.isValid() || seen.scheme() != expected.scheme()
+        || seen.host() != expected.host() || seen.port() != expected.port()
+        || seen.path() != expected.path())
+        return CodeAnswer();
+    return ReadCodeAnswer(QUrlQuery(seen).queryItems(QUrl::FullyDecoded), state);
+}
+
+QString TokenUrl(const FacebookSettings &settings)
+{
+    return QStringLiteral("https://%1%2").arg(settings.graphHost, QLatin1String(kTokenPath));
+}
+
+QList<QPair<QString, QString>> TokenArguments(const FacebookSettings &settings, const QString &code,
+                                              const QString &redirectUri, const QString &verifier)
+{
+    return {{QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+            {QStringLiteral("client_id"), Encoded(settings.appId)},
+            {QStringLiteral("code"), Encoded(code)},
+            {QStringLiteral("redirect_uri"), Encoded(redirectUri)},
+            {QStringLiteral("code_verifier"), Encoded(verifier)}};
+}
+
+std::optional<QString> ParseTokenAnswer(const QByteArray &body)
+{
+    const std::optional<Json::Value> root = ParseJson(body);
+    if (!root || !root->isObject())
+        return std::nullopt;
+    const QString token = StringMember(*root, "access_token");
+    if (token.isEmpty() || token.size() > kMaxTokenLength)
+        return std::nullopt;
+    return token;
 }
 
 } // namespace FacebookApi

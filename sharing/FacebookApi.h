@@ -52,6 +52,51 @@ struct LoginAddress
 // a page elsewhere that merely mentions "access_token=" in its address ends nothing.
 LoginAddress WatchLoginAddress(const QString &url, const QString &redirectUri);
 
+// The desktop sign-in: the system browser, an authorisation code sent to a loopback address
+// the editor listens on for that one answer, and PKCE, so a code caught on the way is of no use
+// without the verifier that stays in the editor.
+inline constexpr const char *kLoopbackPath = "/vmeditor/signin";
+inline constexpr const char *kTokenPath = "/oauth/access_token";
+
+// A fresh PKCE code verifier (64 unreserved characters) or state (32), from the system's
+// random source.
+QString NewCodeVerifier();
+QString NewState();
+// The S256 challenge of a verifier: base64url of its SHA-256, without padding.
+QString CodeChallenge(const QString &verifier);
+
+// "https://<web host>/dialog/oauth?client_id=…&response_type=code&redirect_uri=…&scope=…
+// &state=…&code_challenge=…&code_challenge_method=S256", the redirect address percent-encoded.
+QString CodeLoginUrl(const FacebookSettings &settings, const QString &redirectUri,
+                     const QString &state, const QString &challenge);
+
+// What the answer at the loopback address (or an address the user pasted) means.
+struct CodeAnswer
+{
+    enum class Outcome {
+        Waiting, // not the answer to this sign-in (another address, or another state)
+        Code, // a code to exchange for a token
+        Cancelled, // the user declined
+        Failed, // the answer to this sign-in carries neither a code nor an error
+    };
+    Outcome outcome = Outcome::Waiting;
+    QString code;
+};
+
+// Judges the query of the answer; only one carrying state is this sign-in's.
+CodeAnswer ReadCodeAnswer(const QList<QPair<QString, QString>> &query, const QString &state);
+// Judges a whole address: it must be redirectUri itself (scheme, host, port and path) with
+// the answer in its query.
+CodeAnswer ReadCodeAddress(const QString &url, const QString &redirectUri, const QString &state);
+
+// "https://<graph host>/oauth/access_token", and the form arguments that exchange code for a
+// token, each percent-encoded.
+QString TokenUrl(const FacebookSettings &settings);
+QList<QPair<QString, QString>> TokenArguments(const FacebookSettings &settings, const QString &code,
+                                              const QString &redirectUri, const QString &verifier);
+// The "access_token" string member of the token answer, at most kMaxTokenLength characters.
+std::optional<QString> ParseTokenAnswer(const QByteArray &body);
+
 // The values of one feed post, as they come from the product and the settings.
 struct FeedPost
 {

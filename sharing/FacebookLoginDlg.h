@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FacebookApi.h"
+#include "LoopbackSignIn.h"
 
 #include <QDialog>
 #include <QString>
@@ -12,12 +13,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// The social network's sign-in. The editor has no browser of its own, so the sign-in page opens
-// in the desktop's browser; when it is done there, the user copies the address the browser ended
-// on into this dialog. Each address given is judged by FacebookApi::WatchLoginAddress: the
-// redirect page with a token ends the dialog with OK (the token and code are then here), the
-// redirect page with an "error" answer or without a token ends it with Cancel, and any other
-// address leaves it open with a hint. Closing the window is Cancel.
+// The social network's sign-in. The sign-in page opens in the desktop's browser, which ends on
+// the loopback address signIn listens on: its answer ends the dialog by itself, OK once the code
+// was exchanged for a token (then here), Cancel when the user declined or the exchange failed.
+// When no browser opens, or the browser cannot reach the editor, the user pastes the address it
+// ended on instead; any other address leaves the dialog open with a hint. Closing is Cancel.
 class CFacebookLoginDlg : public QDialog
 {
     Q_OBJECT
@@ -30,18 +30,16 @@ public:
     // Opens an address in a browser; false when none could be started.
     using OpenBrowser = std::function<bool(const QUrl &url)>;
 
-    // openBrowser empty: the desktop's browser.
-    CFacebookLoginDlg(const QString &loginUrl, const QString &redirectUri,
-                      OpenBrowser openBrowser = {}, QWidget *parent = nullptr);
+    // openBrowser empty: the desktop's browser. signIn outlives the dialog.
+    CFacebookLoginDlg(CLoopbackSignIn &signIn, OpenBrowser openBrowser = {},
+                      QWidget *parent = nullptr);
 
-    // Judges one address the browser reached, as the OK button does with the pasted one. True
-    // when it ended the dialog.
+    // Judges one pasted address, as the OK button does. True when it ended the dialog or
+    // started the code exchange that ends it.
     bool OnAddress(const QString &url);
 
     const QString &AccessToken() const { return m_accessToken; }
     const QString &Code() const { return m_code; }
-    // The address that ended the dialog; empty when the user cancelled.
-    const QString &FinalAddress() const { return m_finalAddress; }
 
     // The controls, for the owner's tests.
     QLineEdit *AddressEdit() const { return m_address; }
@@ -55,14 +53,16 @@ protected:
 
 private:
     void OpenSignInPage();
+    void OnAnswer(const FacebookApi::CodeAnswer &answer);
+    void Exchange(const QString &code);
 
+    CLoopbackSignIn &m_signIn;
     QString m_loginUrl;
-    QString m_redirectUri;
     OpenBrowser m_openBrowser;
     bool m_watching = false;
+    bool m_answered = false;
     QString m_accessToken;
     QString m_code;
-    QString m_finalAddress;
 
     QLineEdit *m_loginUrlBox = nullptr;
     QLineEdit *m_address = nullptr;

@@ -2,6 +2,7 @@
 
 #include "FacebookApi.h"
 #include "FacebookLoginDlg.h"
+#include "LoopbackSignIn.h"
 #include "Product.h"
 #include "ServiceApi.h"
 #include "ServiceUrls.h"
@@ -15,13 +16,6 @@ namespace {
 const char *const kFeedFailed = "error-1";
 // Answers of the network are small; anything larger is not read.
 constexpr qint32 kMaxAnswerBytes = 1024 * 1024;
-
-QString SignInWithDialog(QWidget *parent, const QString &loginUrl, const QString &redirectUri)
-{
-    CFacebookLoginDlg dialog(loginUrl, redirectUri, {}, parent);
-    dialog.exec();
-    return dialog.FinalAddress();
-}
 
 void ShowMessage(const FacebookPostSeams &seams, QWidget *parent, const QString &text)
 {
@@ -42,17 +36,13 @@ void Prepare(CUbHttpDown &down, const FacebookSettings &settings)
 bool SignIn(QWidget *parent, const FacebookSettings &settings, CFacebookToken &token,
             const FacebookPostSeams &seams)
 {
-    const QString loginUrl = FacebookApi::LoginUrl(settings);
-    const QString redirectUri = FacebookApi::RedirectUri(settings);
-    const QString finalAddress = seams.signIn ? seams.signIn(parent, loginUrl, redirectUri)
-                                              : SignInWithDialog(parent, loginUrl, redirectUri);
-    const FacebookApi::LoginAddress seen
-        = FacebookApi::WatchLoginAddress(finalAddress, redirectUri);
-    if (seen.outcome != FacebookApi::LoginAddress::Outcome::SignedIn) {
+    CLoopbackSignIn signIn(settings);
+    CFacebookLoginDlg dialog(signIn, seams.openBrowser, parent);
+    if (dialog.exec() != QDialog::Accepted || dialog.AccessToken().isEmpty()) {
         qCInfo(lcSharing, "no post: the sign-in did not give an access token");
         return false;
     }
-    token.Set(seen.accessToken, seen.code);
+    token.Set(dialog.AccessToken(), dialog.Code());
     return true;
 }
 

@@ -10,15 +10,15 @@
 #include <optional>
 
 class CProduct;
+class QUrl;
 class QWidget;
 
 // The calls PostToFacebook makes beyond the network; tests answer them.
 struct FacebookPostSeams
 {
-    // Runs the sign-in from loginUrl and returns the address the browser ended on; empty when
-    // the user gave up. Default: CFacebookLoginDlg with the desktop's browser.
-    std::function<QString(QWidget *parent, const QString &loginUrl, const QString &redirectUri)>
-        signIn;
+    // Opens the sign-in page in a browser; false when none could be started. Default: the
+    // desktop's browser.
+    std::function<bool(const QUrl &url)> openBrowser;
     // A message with an OK button. Default: a message box.
     std::function<void(QWidget *parent, const QString &text)> showMessage;
 };

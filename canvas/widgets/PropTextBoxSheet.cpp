@@ -10,11 +10,12 @@ CPropTextBoxSheet::CPropTextBoxSheet(QWidget *parent)
     : CPropSheetDlg(kTemplateId, parent)
 {
     setObjectName(QStringLiteral("textBoxSheet"));
-    AddLabel(1082, QStringLiteral("Font"), 17);
-    AddLabel(1083, QStringLiteral("Size"), 52);
-    AddLabel(1084, QStringLiteral("Color"), 87);
-    AddLabel(1085, QStringLiteral("Line"), 122);
-    AddLabel(1086, QStringLiteral("Align"), 157);
+    AddLabel(1082, QString::fromUtf8("글꼴"), 17);
+    AddLabel(1083, QString::fromUtf8("크기"), 52);
+    AddLabel(1084, QString::fromUtf8("글자색"), 87);
+    // The box's frame: named as the properties window's "선" tab names a line.
+    AddLabel(1085, QString::fromUtf8("선"), 122);
+    AddLabel(1086, QString::fromUtf8("정렬"), 157);
 
     m_faces = new QComboBox(this);
     m_faces->setObjectName(QStringLiteral("face"));

@@ -93,6 +93,8 @@ const struct
     char code;
 } kVisibilities[] = {{"전체", 'A'}, {"공개", 'Y'}, {"비공개", 'N'}, {"임시저장", 'T'}};
 
+constexpr const char *kNothingFoundText = "등록된 파일이 없습니다.";
+
 QString LoadFailedText()
 {
     return QString::fromUtf8("파일을 불러오지 못했습니다");
@@ -166,6 +168,8 @@ bool COpenFileDlg::OnInitDialog()
         m_visibility->addItem(QString::fromUtf8(entry.name), QChar::fromLatin1(entry.code));
     m_visibility->setCurrentIndex(0);
     m_visibility->setGeometry(Units(215, 23, 83, 14));
+    // A new visibility lists at once, with the text in the search box, as "검색" would.
+    connect(m_visibility, &QComboBox::currentIndexChanged, this, &COpenFileDlg::Search);
 
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("countLabel"));
@@ -192,7 +196,18 @@ bool COpenFileDlg::OnInitDialog()
         m_list->setHorizontalHeaderItem(i, header);
         m_list->setColumnWidth(i, kColumns[i].width);
     }
+    // The date keeps the room its text needs and the title gives way, also when a vertical
+    // scroll bar takes its share of the list.
+    m_list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_list->horizontalHeader()->setSectionResizeMode(5, QHeaderView::ResizeToContents);
     connect(m_list->horizontalHeader(), &QHeaderView::sectionClicked, this, &COpenFileDlg::SortBy);
+
+    // Said over the empty list rather than in a box the user has to close.
+    m_emptyLine = new QLabel(QString::fromUtf8(kNothingFoundText), m_list->viewport());
+    m_emptyLine->setObjectName(QStringLiteral("emptyLine"));
+    m_emptyLine->setAlignment(Qt::AlignCenter);
+    m_emptyLine->setGeometry(0, 0, m_list->viewport()->width(), 3 * m_textRowHeight);
+    m_emptyLine->hide();
     connect(m_list, &QTableWidget::cellDoubleClicked, this, &COpenFileDlg::Choose);
 
     connect(MakeButton(kSearchId, kSearchStrip, 171, 23, QStringLiteral("searchButton")),
@@ -325,8 +340,8 @@ void COpenFileDlg::OnAnswer(int serial, int page, const Query &query, bool searc
     LayOutPageBar();
     if (search)
         m_searchEdit->setFocus();
-    if (!found)
-        ShowMessage(QString::fromUtf8("등록된 파일이 없습니다."));
+    m_emptyLine->setGeometry(0, 0, m_list->viewport()->width(), 3 * m_textRowHeight);
+    m_emptyLine->setVisible(!found);
     emit ListAnswered(found);
 }
 

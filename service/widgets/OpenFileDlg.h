@@ -71,6 +71,8 @@ public:
     QLineEdit *SearchEdit() const { return m_searchEdit; }
     QComboBox *VisibilityBox() const { return m_visibility; }
     QLabel *CountLabel() const { return m_countLabel; }
+    // "등록된 파일이 없습니다." over the list, shown while a search found nothing.
+    QLabel *EmptyLine() const { return m_emptyLine; }
     QTableWidget *List() const { return m_list; }
     // Page button 0 … 9; null before the dialog is initialised.
     CPageNoButton *PageButton(int index) const;
@@ -84,8 +86,8 @@ public:
     void reject() override;
 
 signals:
-    // A list answer was dealt with: true when items are listed now, false when it ended with one
-    // of the three messages.
+    // A list answer was dealt with: true when items are listed now, false when nothing was found
+    // or it ended with a message.
     void ListAnswered(bool listed);
     // The thumbnail from that address is now shown on its rows.
     void ThumbnailShown(const QString &url);
@@ -123,6 +125,7 @@ private:
     QLineEdit *m_searchEdit = nullptr;
     QComboBox *m_visibility = nullptr;
     QLabel *m_countLabel = nullptr;
+    QLabel *m_emptyLine = nullptr;
     QTableWidget *m_list = nullptr;
     QList<CPageNoButton *> m_pageButtons;
     QHash<int, CUbImgButton *> m_buttons;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QSettings>
@@ -84,6 +85,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(exeDir.isValid());
+        ASSERT_TRUE(userHome.isValid());
+        // A user of their own for each test, so no working folder is left from another.
+        savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(userHome.path()));
         QFile::remove(SettingsFile());
         services.checkForUpdate = [this](const QString &folder, const QString &host) {
             calls.push_back("update");
@@ -115,7 +120,15 @@ protected:
         };
     }
 
+    void TearDown() override { qputenv("HOME", savedHome); }
+
     QString exe(const char *name) const { return exeDir.filePath(QString::fromLatin1(name)); }
+    // The signed-in user's own data folder, where the working folders are.
+    static QString user(const char *name)
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+            + QLatin1Char('/') + QString::fromLatin1(name);
+    }
 
     void SaveCredentials(const QString &id, const QString &pw)
     {
@@ -126,6 +139,8 @@ protected:
     }
 
     QTemporaryDir exeDir;
+    QTemporaryDir userHome;
+    QByteArray savedHome;
     StartupServices services;
     std::vector<std::string> calls;
     std::vector<int> bitmapIds;
@@ -151,8 +166,8 @@ TEST_F(Startup, RunsTheStepsInOrder)
     EXPECT_EQ(calls, (std::vector<std::string> {"update", "login", "main", "release"}));
     EXPECT_EQ(bitmapIds, (std::vector<int> {230, 234, 233, 232, 231, 227, 228, 229}));
     EXPECT_EQ(app.exeFolder, exeDir.path());
-    EXPECT_EQ(app.tempFolder, exeDir.path() + QStringLiteral("/__temp__"));
-    EXPECT_EQ(app.downFolder, exeDir.path() + QStringLiteral("/__temp__/__down__"));
+    EXPECT_EQ(app.tempFolder, user("__temp__"));
+    EXPECT_EQ(app.downFolder, user("__temp__/__down__"));
     EXPECT_TRUE(QFileInfo(app.downFolder).isDir());
     EXPECT_EQ(app.serviceHost, QStringLiteral("127.0.0.1:18250"));
     EXPECT_EQ(loginSawId, QStringLiteral("kim"));
@@ -181,15 +196,15 @@ TEST_F(Startup, ServiceHostComesFromTheIniBesideTheExecutable)
 
 TEST_F(Startup, ExistingWorkingFoldersAreReusedAndKeepTheirFiles)
 {
-    ASSERT_TRUE(QDir().mkpath(exe("__temp__/__down__")));
-    ASSERT_TRUE(WriteFile(exe("__temp__/package.zip"), "zip"));
-    ASSERT_TRUE(WriteFile(exe("__temp__/__down__/item.dat"), "dat"));
+    ASSERT_TRUE(QDir().mkpath(user("__temp__/__down__")));
+    ASSERT_TRUE(WriteFile(user("__temp__/package.zip"), "zip"));
+    ASSERT_TRUE(WriteFile(user("__temp__/__down__/item.dat"), "dat"));
     for (int run = 0; run < 2; ++run) {
         CVmEditorApp app(exeDir.path(), services);
         app.InitInstance();
     }
-    EXPECT_EQ(ReadFile(exe("__temp__/package.zip")), "zip");
-    EXPECT_EQ(ReadFile(exe("__temp__/__down__/item.dat")), "dat");
+    EXPECT_EQ(ReadFile(user("__temp__/package.zip")), "zip");
+    EXPECT_EQ(ReadFile(user("__temp__/__down__/item.dat")), "dat");
 }
 
 TEST_F(Startup, UpdaterSwap)
@@ -262,20 +277,46 @@ TEST_F(Startup, CancelledLoginEndsBeforeTheMainWindowAndWritesNothing)
     EXPECT_EQ(ReadFile(SettingsFile()), before);
 }
 
-TEST_F(Startup, ReadOnlyExecutableFolderWorksInThePerUserDataFolder)
+TEST_F(Startup, EachUserOfOneInstallationWorksInTheirOwnFolders)
 {
-    // A file where the temporary folder should be stands for a folder that cannot be written
-    // (the tests may run as root, for whom permissions do not count).
-    ASSERT_TRUE(WriteFile(exe("__temp__"), "not a folder"));
-    ASSERT_TRUE(WriteFile(exe("VmUpdate_new.exe"), "new"));
-    CVmEditorApp app(exeDir.path(), services);
-    app.InitInstance();
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
-    EXPECT_EQ(app.tempFolder, perUser + QStringLiteral("/__temp__"));
-    EXPECT_EQ(app.downFolder, perUser + QStringLiteral("/__temp__/__down__"));
-    EXPECT_TRUE(QFileInfo(app.downFolder).isDir());
-    EXPECT_EQ(ReadFile(exe("__temp__")), "not a folder");
-    EXPECT_EQ(updaterAtUpdateCheck, "new"); // the updater still lives beside the executable
+    // A file where an old version kept its temporary folder stands for a folder that cannot be
+    // written (the tests may run as root, for whom permissions do not count); a writable
+    // executable folder must not be used either.
+    const struct
+    {
+        const char *name;
+        bool executableFolderWritable;
+    } rows[] = {{"writableExecutableFolder", true}, {"readOnlyExecutableFolder", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(exe("__temp__"));
+        if (!row.executableFolderWritable) {
+            ASSERT_TRUE(WriteFile(exe("__temp__"), "not a folder"));
+        }
+        ASSERT_TRUE(WriteFile(exe("VmUpdate_new.exe"), "new"));
+        bool otherUserStarted = false;
+        insideMainWindow = [&](CVmEditorApp &) {
+            // Another user starts the same installation meanwhile.
+            QTemporaryDir otherHome;
+            qputenv("HOME", QFile::encodeName(otherHome.path()));
+            StartupServices other = services;
+            other.runMainWindow = [&](CVmEditorApp &copy) {
+                otherUserStarted = copy.HoldsWorkingFolderLock();
+            };
+            CVmEditorApp copy(exeDir.path(), other);
+            copy.InitInstance();
+            qputenv("HOME", QFile::encodeName(userHome.path()));
+        };
+        CVmEditorApp app(exeDir.path(), services);
+        app.InitInstance();
+        EXPECT_EQ(app.tempFolder, user("__temp__"));
+        EXPECT_EQ(app.downFolder, user("__temp__/__down__"));
+        EXPECT_TRUE(QFileInfo(app.downFolder).isDir());
+        EXPECT_TRUE(otherUserStarted);
+        EXPECT_EQ(QFileInfo(exe("__temp__")).isDir(), false);
+        EXPECT_FALSE(QFile::exists(exe("__temp__.lock")));
+        EXPECT_EQ(updaterAtUpdateCheck, "new"); // the updater still lives beside the executable
+    }
 }
 
 TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
@@ -290,10 +331,13 @@ TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
         second.reportAlreadyRunning = [&] {
             secondCalls.push_back("refused");
         };
-        ASSERT_TRUE(WriteFile(exe("__temp__/work.jpg"), "photo"));
+        ASSERT_TRUE(WriteFile(user("__temp__/work.jpg"), "photo"));
         CVmEditorApp copy(exeDir.path(), second);
-        copy.SetLockWaitMs(200);
+        // Said at once, not after the wait meant for the copy a logout starts.
+        QElapsedTimer refusal;
+        refusal.start();
         EXPECT_FALSE(copy.InitInstance());
+        EXPECT_LT(refusal.elapsed(), 2000);
         EXPECT_EQ(copy.exitCode, CVmEditorApp::kExitAlreadyRunning);
         EXPECT_FALSE(copy.HoldsWorkingFolderLock());
         copy.EmptyTempFolder(); // a refused copy has no working folders to empty
@@ -303,7 +347,7 @@ TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
         app.InitInstance();
     }
     EXPECT_EQ(secondCalls, (std::vector<std::string> {"refused"}));
-    EXPECT_EQ(ReadFile(exe("__temp__/work.jpg")), "photo");
+    EXPECT_EQ(ReadFile(user("__temp__/work.jpg")), "photo");
 
     // Once the first copy has gone the next one starts normally.
     calls.clear();
@@ -316,7 +360,8 @@ TEST_F(Startup, NewCopyWaitsForTheClosingOne)
 {
     // The closing copy lets go only once the new one has found the lock taken (it reads the
     // lock file to see who holds it), so the new one must wait to start at all.
-    const QString lockPath = exe("__temp__.lock");
+    const QString lockPath = user("__temp__.lock");
+    ASSERT_TRUE(QDir().mkpath(user("")));
     std::atomic<int> closingState {0}; // 1 holding the lock, -1 could not
     std::atomic<bool> sawTheNewCopy {false};
     std::thread closing([&] {
@@ -340,7 +385,9 @@ TEST_F(Startup, NewCopyWaitsForTheClosingOne)
     insideMainWindow = [&](CVmEditorApp &running) {
         lockedWhileMain = running.HoldsWorkingFolderLock();
     };
+    qputenv(CVmEditorApp::kAfterLogoutVariable, "1");
     CVmEditorApp app(exeDir.path(), services);
+    EXPECT_FALSE(qEnvironmentVariableIsSet(CVmEditorApp::kAfterLogoutVariable));
     app.SetLockWaitMs(20000);
     app.InitInstance();
     closing.join();

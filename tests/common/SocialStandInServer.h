@@ -20,7 +20,11 @@
 class SocialStandInServer
 {
 public:
-    ~SocialStandInServer() { Stop(); }
+    ~SocialStandInServer()
+    {
+        Join();
+        Stop();
+    }
 
     // False when openssl could not make a certificate (the caller skips) or the server failed.
     bool MakeCertificate()
@@ -105,6 +109,32 @@ public:
         return QString::fromStdString(decision->get_header_value("Location"));
     }
 
+    // A scripted browser on a thread of its own: walks the sign-in at loginUrl and follows the
+    // redirect to the loopback address the editor listens on, as the desktop's browser would.
+    // The page the editor answers with is kept for the caller.
+    void Browse(const QString &loginUrl, bool allow)
+    {
+        Join();
+        m_browser = std::thread([this, loginUrl, allow] {
+            const QUrl end(SignIn(loginUrl, allow));
+            if (!end.isValid() || end.scheme() != QLatin1String("http"))
+                return;
+            httplib::Client loopback(end.host().toStdString(), end.port());
+            const QString target
+                = end.path(QUrl::FullyEncoded) + u'?' + end.query(QUrl::FullyEncoded);
+            const httplib::Result page = loopback.Get(target.toStdString());
+            if (page)
+                endPage = QString::fromStdString(page->body);
+        });
+    }
+    void Join()
+    {
+        if (m_browser.joinable())
+            m_browser.join();
+    }
+    // The page the browser ended on; written by the browser thread, read after Join.
+    QString endPage;
+
     std::unique_ptr<CSocialStandIn> standIn;
     std::unique_ptr<CServiceTlsServer> server;
 
@@ -112,4 +142,5 @@ private:
     QTemporaryDir m_folder;
     int m_port = -1;
     std::thread m_thread;
+    std::thread m_browser;
 };

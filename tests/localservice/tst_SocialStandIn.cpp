@@ -112,6 +112,46 @@ TEST_F(SocialStandInTest, HostHeaderCannotRedirectTheToken)
     EXPECT_FALSE(decision->has_header("Location"));
 }
 
+// The desktop sign-in's redirect is the registered loopback address on any port, rebuilt from
+// that port alone: nothing else a request names, its Host header included, receives the code.
+TEST_F(SocialStandInTest, CodeFlowRedirectsOnlyToTheLoopbackPattern)
+{
+    const std::string challenge(43, 'A');
+    const auto decision = [&](const QString &redirect) {
+        return "/dialog/oauth/decision?client_id=" + std::string(kAppId)
+            + "&response_type=code&redirect_uri=" + QUrl::toPercentEncoding(redirect).toStdString()
+            + "&state=s1&code_challenge=" + challenge + "&allow=1";
+    };
+    const struct
+    {
+        const char *redirect;
+        bool accepted;
+    } rows[] = {
+        {"http://127.0.0.1:50123/vmeditor/signin", true},
+        {"https://127.0.0.1:50123/vmeditor/signin", false},
+        {"http://localhost:50123/vmeditor/signin", false},
+        {"http://127.0.0.1.evil.example:50123/vmeditor/signin", false},
+        {"http://127.0.0.1:50123/vmeditor/signin/../../steal", false},
+        {"http://127.0.0.1:50123/vmeditor/signin?next=http://evil.example", false},
+        {"http://127.0.0.1:70000/vmeditor/signin", false},
+        {"http://127.0.0.1/vmeditor/signin", false},
+    };
+    const httplib::Headers host = {{"Host", "evil.example"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.redirect);
+        const httplib::Result answer
+            = social.Client()->Get(decision(QString::fromLatin1(row.redirect)), host);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, row.accepted ? 302 : 400);
+        const std::string location = answer->get_header_value("Location");
+        if (row.accepted)
+            EXPECT_EQ(location.rfind("http://127.0.0.1:50123/vmeditor/signin?code=", 0), 0u)
+                << location;
+        else
+            EXPECT_TRUE(location.empty()) << location;
+    }
+}
+
 // Request heads are bounded in line count and size, as on the service's own port.
 TEST_F(SocialStandInTest, OversizedHeadsAreRefused)
 {

@@ -118,6 +118,13 @@ TEST(Skin, TableRowsAreUniqueAndDrawnAtTheirSize)
     }
 }
 
+TEST(Skin, ColourPopupNamesItsSlidersAsThePropertiesWindow)
+{
+    // Both backgrounds draw "밝기" and "대비" at the same place beside the same sliders.
+    const QRect names(17, 32, 200, 58);
+    EXPECT_EQ(CSkin::Picture(243).copy(names), CSkin::Picture(172).copy(names));
+}
+
 TEST(Skin, KindsKeepSeparateNumbers)
 {
     EXPECT_NE(CSkin::Picture(243).size(), CSkin::Png(243).size());

@@ -27,14 +27,16 @@ struct BarRow
 };
 
 const BarRow kBarRows[] = {
-    {"threePagesShowThreeButtonsAndNoJumps", 3, 1, 1, 3, 0, 0, 2, 0},
-    {"lastOfThreeHasNoNext", 3, 3, 1, 3, 0, 2, 0, 0},
+    {"threePagesJumpForwardToTheLast", 3, 1, 1, 3, 0, 0, 2, 3},
+    {"lastOfThreeJumpsBackToTheFirst", 3, 3, 1, 3, 1, 2, 0, 0},
+    {"secondOfTwoJumpsBackToTheFirst", 2, 2, 1, 2, 1, 1, 0, 0},
     {"middleOfSecondGroupJumpsBothWays", 25, 14, 11, 10, 4, 13, 15, 24},
-    {"lastGroupIsShortAndHasNoForwardJump", 25, 24, 21, 5, 14, 23, 25, 0},
+    {"lastGroupIsShortAndJumpsToTheLastPage", 25, 24, 21, 5, 14, 23, 25, 25},
     {"forwardJumpStopsAtTheLastPage", 25, 18, 11, 10, 8, 17, 19, 25},
-    {"tenthPageStillBelongsToTheFirstGroup", 25, 10, 1, 10, 0, 9, 11, 20},
+    {"tenthPageJumpsBackToTheFirst", 25, 10, 1, 10, 1, 9, 11, 20},
     {"eleventhPageStartsTheSecondGroup", 11, 11, 11, 1, 1, 10, 0, 0},
-    {"exactlyTenPagesHaveNoForwardJump", 10, 5, 1, 10, 0, 4, 6, 0},
+    {"lastPageHasNoForwardJump", 25, 25, 21, 5, 15, 24, 0, 0},
+    {"firstPageHasNoBackJump", 10, 1, 1, 10, 0, 0, 2, 10},
 };
 
 class PageBarTable : public ::testing::TestWithParam<BarRow>

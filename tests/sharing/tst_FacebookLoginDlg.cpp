@@ -1,103 +1,133 @@
-// The sign-in dialog: it opens the sign-in page in a browser once it shows, and the address the
-// user pastes decides how it ends.
+// The sign-in dialog against the social network's stand-in over TLS: the browser is scripted and
+// comes back to the loopback address the dialog listens on, or the user pastes where it ended.
 #include "FacebookLoginDlg.h"
+#include "LoopbackSignIn.h"
+#include "SocialStandInServer.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const char *const kLogin = "https://social.example/dialog/oauth?client_id=100000000000001";
-const char *const kRedirect = "https://social.example/connect/login_success.html";
-
-struct Dialog
+class FacebookLoginDlgTest : public ::testing::Test
 {
-    explicit Dialog(bool browserOpens = true)
-        : dialog(QLatin1String(kLogin), QLatin1String(kRedirect),
-                 [this, browserOpens](const QUrl &url) {
-                     opened.append(url);
-                     return browserOpens;
-                 })
+protected:
+    void SetUp() override
     {
-        dialog.show();
+        if (!social.MakeCertificate())
+            GTEST_SKIP() << "openssl cannot make a test certificate";
+        ASSERT_TRUE(social.Start());
+        settings.webHost = settings.graphHost = settings.apiHost = social.Host();
+        settings.caFile = social.CertificateFile();
+        signIn = std::make_unique<CLoopbackSignIn>(settings);
+        ASSERT_TRUE(signIn->IsListening());
     }
+    void TearDown() override { social.Join(); }
 
-    // Pastes an address and presses OK.
+    // Shows the dialog; browser says what the desktop's browser does with the page.
+    void Show(const std::function<bool(const QUrl &)> &browser)
+    {
+        dialog = std::make_unique<CFacebookLoginDlg>(*signIn, [this, browser](const QUrl &url) {
+            opened.append(url);
+            return browser(url);
+        });
+        dialog->show();
+    }
+    bool Ended()
+    {
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        return !dialog->isVisible() || finished.wait(10000);
+    }
     void Paste(const QString &address)
     {
-        dialog.AddressEdit()->clear();
-        QTest::keyClicks(dialog.AddressEdit(), address);
-        QTest::mouseClick(dialog.OkButton(), Qt::LeftButton);
+        dialog->AddressEdit()->clear();
+        QTest::keyClicks(dialog->AddressEdit(), address);
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     }
 
+    SocialStandInServer social;
+    FacebookSettings settings;
+    std::unique_ptr<CLoopbackSignIn> signIn;
+    std::unique_ptr<CFacebookLoginDlg> dialog;
     QList<QUrl> opened;
-    CFacebookLoginDlg dialog;
 };
 
-TEST(FacebookLoginDlg, ShowingOpensTheSignInPageOnce)
+TEST_F(FacebookLoginDlgTest, BrowserComingBackEndsTheDialog)
 {
-    Dialog d;
-    ASSERT_EQ(d.opened.size(), 1);
-    EXPECT_EQ(d.opened.first().toString(QUrl::FullyEncoded), QLatin1String(kLogin));
-    EXPECT_EQ(d.dialog.windowTitle(), QString::fromUtf8("페이스북 로그인"));
-    d.dialog.hide();
-    d.dialog.show();
-    EXPECT_EQ(d.opened.size(), 1);
-    QTest::mouseClick(d.dialog.OpenAgainButton(), Qt::LeftButton);
-    EXPECT_EQ(d.opened.size(), 2);
-}
-
-TEST(FacebookLoginDlg, TokenAddressEndsWithOk)
-{
-    Dialog d;
-    EXPECT_FALSE(d.dialog.OkButton()->isEnabled());
-    QSignalSpy accepted(&d.dialog, &QDialog::accepted);
-    d.Paste(QStringLiteral("  https://social.example/connect/login_success.html"
-                           "#access_token=ABC123&expires_in=0 "));
-    EXPECT_EQ(accepted.count(), 1);
-    EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(d.dialog.AccessToken(), QStringLiteral("ABC123"));
-    EXPECT_EQ(d.dialog.FinalAddress(),
-              QStringLiteral("https://social.example/connect/login_success.html"
-                             "#access_token=ABC123&expires_in=0"));
-}
-
-TEST(FacebookLoginDlg, AnotherAddressKeepsItOpenWithAHint)
-{
-    Dialog d;
-    d.Paste(QStringLiteral("https://social.example/dialog/oauth?client_id=1"));
-    EXPECT_TRUE(d.dialog.isVisible());
-    EXPECT_FALSE(d.dialog.HintLabel()->text().isEmpty());
-    EXPECT_TRUE(d.dialog.AccessToken().isEmpty());
-    // It still takes the right address afterwards.
-    d.Paste(QStringLiteral("https://social.example/connect/login_success.html#access_token=T"));
-    EXPECT_EQ(d.dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(d.dialog.AccessToken(), QStringLiteral("T"));
-}
-
-TEST(FacebookLoginDlg, DeclinedOrTokenlessSignInEndsWithCancel)
-{
-    for (const char *address :
-         {"https://social.example/connect/login_success.html?error=access_denied&error_code=200",
-          "https://social.example/connect/login_success.html?code=AQ1"}) {
-        Dialog d;
-        QSignalSpy rejected(&d.dialog, &QDialog::rejected);
-        d.Paste(QString::fromLatin1(address));
-        EXPECT_EQ(rejected.count(), 1) << address;
-        EXPECT_TRUE(d.dialog.AccessToken().isEmpty()) << address;
+    const struct
+    {
+        const char *name;
+        bool allow;
+        int result;
+    } rows[] = {{"allowGivesAToken", true, QDialog::Accepted},
+                {"denyCancels", false, QDialog::Rejected}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        signIn = std::make_unique<CLoopbackSignIn>(settings);
+        opened.clear();
+        Show([&](const QUrl &url) {
+            social.Browse(url.toString(QUrl::FullyEncoded), row.allow);
+            return true;
+        });
+        ASSERT_TRUE(Ended());
+        social.Join();
+        EXPECT_EQ(dialog->result(), row.result);
+        EXPECT_EQ(dialog->AccessToken().isEmpty(), !row.allow);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(QUrlQuery(opened.first())
+                      .queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded),
+                  signIn->RedirectUri());
+        // The browser is told, in Korean, that the editor has the answer.
+        EXPECT_TRUE(social.endPage.contains(QString::fromUtf8("편집기로 돌아가셔도 됩니다")));
     }
+    EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("페이스북 로그인"));
 }
 
-TEST(FacebookLoginDlg, NoBrowserSaysWhereToGo)
+TEST_F(FacebookLoginDlgTest, WithoutABrowserThePastedAddressSignsIn)
 {
-    Dialog d(false);
-    EXPECT_FALSE(d.dialog.HintLabel()->text().isEmpty());
-    EXPECT_EQ(d.dialog.LoginUrlEdit()->text(), QLatin1String(kLogin));
+    Show([](const QUrl &) { return false; });
+    EXPECT_FALSE(dialog->HintLabel()->text().isEmpty());
+    const QString loginUrl = dialog->LoginUrlEdit()->text();
+    EXPECT_EQ(loginUrl, signIn->LoginUrl());
+
+    // Addresses that are not this sign-in's answer keep it open with a hint.
+    const QString answer = social.SignIn(loginUrl, true);
+    ASSERT_TRUE(answer.startsWith(signIn->RedirectUri())) << answer.toStdString();
+    QString otherState = answer;
+    otherState.replace(signIn->State(), QStringLiteral("another-sign-in"));
+    for (const QString &other :
+         {QStringLiteral("https://social.example/dialog/oauth?code=1"), otherState}) {
+        SCOPED_TRACE(other.toStdString());
+        dialog->HintLabel()->clear();
+        Paste(other);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->HintLabel()->text().isEmpty());
+    }
+    Paste(QLatin1Char(' ') + answer + QLatin1Char(' '));
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(dialog->AccessToken().isEmpty());
+}
+
+TEST_F(FacebookLoginDlgTest, ACodeIsExchangedOnlyWithItsVerifier)
+{
+    // The answer to one sign-in given to another (its own verifier) gets no token.
+    const QString answer = social.SignIn(signIn->LoginUrl(), true);
+    const QString code = QUrlQuery(QUrl(answer)).queryItemValue(QStringLiteral("code"));
+    ASSERT_FALSE(code.isEmpty());
+    CLoopbackSignIn other(settings);
+    EXPECT_FALSE(other.ExchangeCode(code).has_value());
+    // Nor does it work afterwards with the right one: a code is good for one try.
+    EXPECT_FALSE(signIn->ExchangeCode(code).has_value());
+    const QString fresh = QUrlQuery(QUrl(social.SignIn(signIn->LoginUrl(), true)))
+                              .queryItemValue(QStringLiteral("code"));
+    EXPECT_TRUE(signIn->ExchangeCode(fresh).has_value());
 }
 
 } // namespace

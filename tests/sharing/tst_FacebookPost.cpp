@@ -1,10 +1,15 @@
 // Announcing a product on the social network, offline: the local content service and its
-// social stand-in over TLS run in process; the sign-in is scripted through its seam, walking the
-// stand-in's sign-in page as a browser would.
+// social stand-in over TLS run in process; the real sign-in dialog runs with a scripted browser
+// that walks the stand-in's sign-in page and comes back to the editor's loopback address.
 #include "FacebookPost.h"
 #include "Product.h"
 #include "SocialStandInServer.h"
 #include "helper_ServiceFixture.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -22,10 +27,11 @@ protected:
         settings.webHost = settings.graphHost = settings.apiHost = social.Host();
         settings.caFile = social.CertificateFile();
         settings.caption = QStringLiteral("http://maker.example/");
-        seams.signIn = [this](QWidget *, const QString &loginUrl, const QString &redirectUri) {
+        seams.openBrowser = [this](const QUrl &url) {
             ++signIns;
-            lastRedirect = redirectUri;
-            return social.SignIn(loginUrl, allow);
+            lastLogin = url;
+            social.Browse(url.toString(QUrl::FullyEncoded), allow);
+            return true;
         };
         seams.showMessage = [this](QWidget *, const QString &text) {
             messages.append(text);
@@ -58,7 +64,7 @@ protected:
     CProduct product;
     bool allow = true;
     int signIns = 0;
-    QString lastRedirect;
+    QUrl lastLogin;
     QStringList messages;
 };
 
@@ -67,8 +73,13 @@ TEST_F(FacebookPostTest, PostsAndRegistersTheCommentSigningInOnce)
     ASSERT_TRUE(UploadProduct());
     ASSERT_TRUE(Post());
     EXPECT_EQ(signIns, 1);
-    EXPECT_EQ(lastRedirect,
-              QStringLiteral("https://%1/connect/login_success.html").arg(social.Host()));
+    // The answer came to the loopback address, with the PKCE challenge sent along.
+    const QUrlQuery login(lastLogin);
+    EXPECT_TRUE(login.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded)
+                    .startsWith(QLatin1String("http://127.0.0.1:")));
+    EXPECT_EQ(login.queryItemValue(QStringLiteral("code_challenge_method")), u"S256");
+    social.Join();
+    EXPECT_TRUE(social.endPage.contains(QString::fromUtf8("편집기로 돌아가셔도 됩니다")));
     EXPECT_TRUE(token.HasToken());
     EXPECT_TRUE(messages.isEmpty());
 
@@ -110,8 +121,9 @@ TEST_F(FacebookPostTest, DeclinedSignInPostsNothingAndSaysNothing)
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(social.standIn->PostCount(), 0);
     // A sign-in that ends nowhere (the user closed the dialog) is the same.
-    seams.signIn = [](QWidget *, const QString &, const QString &) {
-        return QString();
+    seams.openBrowser = [](const QUrl &) {
+        QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+        return true;
     };
     EXPECT_FALSE(Post());
     EXPECT_EQ(social.standIn->PostCount(), 0);

@@ -16,7 +16,9 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -166,6 +168,18 @@ TEST_F(Panels, FaceListAndOldSpelling)
         Click(TextSheet()->TextColourButtons().at(1));
         // A face the list has is stored as listed; an unknown one is kept.
         EXPECT_EQ(box->Properties.FontName, QString::fromUtf8(*row.shown ? row.shown : row.stored));
+    }
+}
+
+TEST_F(Panels, TextBoxSheetLabelsAreKorean)
+{
+    SelectTextBox(QStringLiteral("굴림"), 0);
+    ASSERT_NE(TextSheet(), nullptr);
+    const QList<QLabel *> labels = TextSheet()->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 5);
+    for (const QLabel *label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_FALSE(label->text().contains(QRegularExpression(QStringLiteral("[A-Za-z]"))));
     }
 }
 

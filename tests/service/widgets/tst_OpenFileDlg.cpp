@@ -122,7 +122,7 @@ TEST(ItemThumbnailLoader, DecodeFitsThePictureIntoTheBound)
     EXPECT_TRUE(CItemThumbnailLoader::Fetch(QStringLiteral("file:///etc/passwd")).isNull());
 }
 
-TEST_F(OpenFileDlgTest, OpeningListsThePageAndPagingKeepsTheSearchedVisibility)
+TEST_F(OpenFileDlgTest, OpeningListsThePageAndThePagingButtonsMove)
 {
     COpenFileDlg dialog(Session());
     ASSERT_TRUE(Opened(dialog));
@@ -134,22 +134,60 @@ TEST_F(OpenFileDlgTest, OpeningListsThePageAndPagingKeepsTheSearchedVisibility)
     EXPECT_TRUE(dialog.PageButton(0)->IsCurrent());
     EXPECT_FALSE(dialog.PageButton(1)->IsCurrent());
 
-    // Only the bag is private: were the box's new choice used, page 2 would come back empty.
-    dialog.VisibilityBox()->setCurrentIndex(2);
-    ASSERT_TRUE(Answered(dialog, [&] { QTest::mouseClick(dialog.PageButton(1), Qt::LeftButton); }));
-    EXPECT_EQ(dialog.PageBar().Current(), 2);
-    EXPECT_EQ(dialog.List()->rowCount(), 2);
+    // Every button that can move does, "<<" and ">>" included with only two pages.
+    const struct
+    {
+        const char *name;
+        std::function<QAbstractButton *()> button;
+        int page;
+        int rows;
+    } steps[] = {
+        {"pageButtonTwo", [&] { return dialog.PageButton(1); }, 2, 2},
+        {"backTenToTheFirst", [&] { return dialog.Button(COpenFileDlg::kBackTenId); }, 1, 15},
+        {"forwardTenToTheLast", [&] { return dialog.Button(COpenFileDlg::kForwardTenId); }, 2, 2},
+        {"previous", [&] { return dialog.Button(COpenFileDlg::kPreviousId); }, 1, 15},
+        {"next", [&] { return dialog.Button(COpenFileDlg::kNextId); }, 2, 2},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(Answered(dialog, [&] { QTest::mouseClick(step.button(), Qt::LeftButton); }));
+        EXPECT_EQ(dialog.PageBar().Current(), step.page);
+        EXPECT_EQ(dialog.List()->rowCount(), step.rows);
+        EXPECT_TRUE(dialog.PageButton(step.page - 1)->IsCurrent());
+    }
     EXPECT_EQ(dialog.CountLabel()->text(), QString::fromUtf8("17 건  |  2/2 페이지"));
-    EXPECT_TRUE(dialog.PageButton(1)->IsCurrent());
     EXPECT_EQ(Message(dialog), nullptr);
-
     // ">" on the last page does nothing.
     QTest::mouseClick(dialog.Button(COpenFileDlg::kNextId), Qt::LeftButton);
     EXPECT_FALSE(dialog.IsBusy());
-    ASSERT_TRUE(Answered(dialog, [&] {
-        QTest::mouseClick(dialog.Button(COpenFileDlg::kPreviousId), Qt::LeftButton);
-    }));
-    EXPECT_EQ(dialog.PageBar().Current(), 1);
+}
+
+TEST_F(OpenFileDlgTest, ChangingTheVisibilityListsAtOnce)
+{
+    COpenFileDlg dialog(Session());
+    ASSERT_TRUE(Opened(dialog));
+    // "전체" to "공개": the private bag drops out without pressing "검색".
+    ASSERT_TRUE(Answered(dialog, [&] { QTest::keyClick(dialog.VisibilityBox(), Qt::Key_Down); }));
+    EXPECT_EQ(dialog.VisibilityBox()->currentText(), QString::fromUtf8("공개"));
+    EXPECT_EQ(dialog.CountLabel()->text(), QString::fromUtf8("16 건  |  1/2 페이지"));
+    // And paging keeps to it.
+    ASSERT_TRUE(Answered(dialog, [&] { QTest::mouseClick(dialog.PageButton(1), Qt::LeftButton); }));
+    EXPECT_EQ(dialog.List()->rowCount(), 1);
+    EXPECT_EQ(dialog.List()->item(0, 0)->text(), QString::fromUtf8("지갑 0"));
+}
+
+TEST_F(OpenFileDlgTest, EveryColumnShowsWholeWithinTheList)
+{
+    COpenFileDlg dialog(Session());
+    ASSERT_TRUE(Opened(dialog));
+    QTableWidget *list = dialog.List();
+    const QString date = list->item(0, 5)->text();
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_GE(list->columnWidth(5), list->fontMetrics().horizontalAdvance(date));
+    int width = 0;
+    for (int column = 0; column < list->columnCount(); ++column)
+        width += list->columnWidth(column);
+    EXPECT_LE(width, list->viewport()->width());
 }
 
 TEST_F(OpenFileDlgTest, EnterSearchesAndDoubleClickOpensTheItemWithItsKeys)
@@ -200,9 +238,16 @@ TEST_F(OpenFileDlgTest, SearchWithoutResultsEmptiesTheBarAndSays)
     EXPECT_EQ(dialog.List()->rowCount(), 0);
     EXPECT_EQ(dialog.CountLabel()->text(), QString::fromUtf8("0 건  |  0/0 페이지"));
     EXPECT_TRUE(VisiblePages(dialog).isEmpty());
-    ASSERT_NE(Message(dialog), nullptr);
-    EXPECT_EQ(Message(dialog)->text(), QString::fromUtf8("등록된 파일이 없습니다."));
+    // Said over the empty list, not in a box to close.
+    EXPECT_EQ(Message(dialog), nullptr);
+    EXPECT_TRUE(dialog.EmptyLine()->isVisible());
+    EXPECT_EQ(dialog.EmptyLine()->text(), QString::fromUtf8("등록된 파일이 없습니다."));
     EXPECT_TRUE(dialog.isVisible());
+
+    dialog.SearchEdit()->clear();
+    ASSERT_TRUE(Answered(dialog, [&] { QTest::keyClick(dialog.SearchEdit(), Qt::Key_Return); }));
+    EXPECT_EQ(dialog.List()->rowCount(), 15);
+    EXPECT_FALSE(dialog.EmptyLine()->isVisible());
 }
 
 TEST_F(OpenFileDlgTest, FailedRequestSaysSoAndCancelEndsWithTwo)
