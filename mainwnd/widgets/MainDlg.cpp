@@ -438,6 +438,33 @@ void CMainDlg::resizeEvent(QResizeEvent *event)
     LayoutChildren();
 }
 
+void CMainDlg::setVisible(bool visible)
+{
+    if (visible && !m_placed) {
+        m_placed = true;
+        PlaceOnScreen();
+    }
+    QDialog::setVisible(visible);
+}
+
+void CMainDlg::PlaceOnScreen()
+{
+    // The window takes its place before the window system maps it: left to the window manager,
+    // the place it chose and the one Qt records could differ (a dialog centres itself on show
+    // but leaves the window "not moved"), and every popup then opened off by the difference.
+    // It stays within the screen's available area (a small screen or a scaled desktop may have
+    // less than the opening size).
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame(QPoint(), size().boundedTo(available.size()).expandedTo(minimumSize()));
+    frame.moveCenter(available.center());
+    frame.moveTop(std::max(frame.top(), available.top()));
+    frame.moveLeft(std::max(frame.left(), available.left()));
+    setGeometry(frame);
+}
+
 void CMainDlg::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -448,20 +475,6 @@ void CMainDlg::showEvent(QShowEvent *event)
             m_canvas->SetScreenCalibration(m_calibration.PixelPerMilliX,
                                            m_calibration.PixelPerMilliY);
         });
-    }
-    // The window stays within the screen's available area (a small screen or a scaled desktop
-    // may have less than the opening size).
-    if (const QScreen *screen = this->screen()) {
-        const QRect available = screen->availableGeometry();
-        QRect frame = geometry();
-        frame.setSize(frame.size().boundedTo(available.size()).expandedTo(minimumSize()));
-        if (!available.contains(frame)) {
-            frame.moveCenter(available.center());
-            frame.moveTop(std::max(frame.top(), available.top()));
-            frame.moveLeft(std::max(frame.left(), available.left()));
-        }
-        if (frame != geometry())
-            setGeometry(frame);
     }
 }
 

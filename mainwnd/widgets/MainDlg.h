@@ -113,6 +113,7 @@ public:
     QString StatusText() const;
 
 public slots:
+    void setVisible(bool visible) override;
     void done(int result) override;
     void reject() override { } // Escape never closes the editor
 
@@ -134,6 +135,7 @@ private:
     void CreateCommands();
     void FollowDocument();
     void LayoutChildren();
+    void PlaceOnScreen();
     void SetWorkControlsVisible(bool visible);
     void UpdateArrows();
     void UpdateViewButtons();
@@ -178,4 +180,5 @@ private:
     CFramelessMover m_mover {*this};
     bool m_cleanedUp = false;
     bool m_followsScreen = false;
+    bool m_placed = false; // before the first show
 };

@@ -15,8 +15,10 @@ using TestApplication = QGuiApplication;
 
 int main(int argc, char **argv)
 {
-    // Offscreen always; a test may add the platform's options (a screen of its own size).
-    if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
+    // Offscreen always, unless the test runs on a window system on purpose
+    // (with-window-manager); a test may add the platform's options (a screen of its own size).
+    if (!qEnvironmentVariableIsSet("VM_TEST_WINDOW_SYSTEM")
+        && !qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     if (!home.isValid())

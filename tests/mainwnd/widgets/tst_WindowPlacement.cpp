@@ -1,0 +1,82 @@
+// Under a real window manager: the main window knows where the window system put it, so what it
+// opens at a point of its own (the canvas menu, a combo's list) opens there. Run through
+// tests/common/with-window-manager; on any other platform the test says so and skips.
+
+#include "MainDlg.h"
+#include "VmEditCtrl.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <optional>
+
+namespace {
+
+// The window's top-left corner as the X server has it (not as Qt believes it).
+std::optional<QPoint> ServerPosition(const QWidget &widget)
+{
+    QProcess info;
+    info.start(QStringLiteral("xwininfo"),
+               {QStringLiteral("-id"), QString::number(widget.winId())});
+    if (!info.waitForFinished(5000))
+        return std::nullopt;
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    const auto x
+        = QRegularExpression(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)")).match(out);
+    const auto y
+        = QRegularExpression(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)")).match(out);
+    if (!x.hasMatch() || !y.hasMatch())
+        return std::nullopt;
+    return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
+}
+
+TEST(WindowPlacement, PopupsOpenWhereTheWindowReallyIs)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs X11 with a window manager (tests/common/with-window-manager)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    MainSession session;
+    session.tempFolder = dir.filePath(QStringLiteral("__temp__"));
+    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
+    CMainDlg window(session);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(500); // the window manager places and frames the window
+
+    const std::optional<QPoint> placed = ServerPosition(window);
+    ASSERT_TRUE(placed);
+    EXPECT_EQ(window.mapToGlobal(QPoint(0, 0)), *placed);
+
+    // A menu asked for at a point of the canvas opens at that point of the screen.
+    const QPoint click = window.Canvas()->geometry().center();
+    QMenu menu(&window);
+    menu.addAction(QStringLiteral("menu"));
+    menu.popup(window.mapToGlobal(click));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    EXPECT_EQ(ServerPosition(menu), *placed + click);
+    menu.close();
+
+    // A combo's list opens over or under its combo, never elsewhere.
+    auto *combo = new QComboBox(&window);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    combo->setGeometry(QRect(click, QSize(120, 24)));
+    combo->show();
+    combo->showPopup();
+    QWidget *list = combo->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list));
+    const std::optional<QPoint> listAt = ServerPosition(*list);
+    ASSERT_TRUE(listAt);
+    EXPECT_LE(std::abs(listAt->x() - (placed->x() + click.x())), 2);
+    EXPECT_LE(std::abs(listAt->y() - (placed->y() + click.y())), 80);
+    combo->hidePopup();
+}
+
+} // namespace
