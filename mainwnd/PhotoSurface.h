@@ -34,6 +34,8 @@ public:
     virtual bool SavePixels(const QString &path) const = 0;
     virtual QImage Pixels() const = 0;
     virtual QSize PixelSize() const = 0;
+    // The picture as shown, fitted into the thumbnail box; null when nothing is shown.
+    virtual QImage Thumbnail() const = 0;
 
     virtual const CDrMgr &Annotations() const = 0;
     // Replaces the annotations with copies (not an edit).

@@ -469,7 +469,21 @@ void CProductEditor::RecordEdit(CanvasEdit kind)
             m_crops.append(cropRect);
         }
     }
+    if (kind == CanvasEdit::Crop || kind == CanvasEdit::Colour)
+        RefreshThumbnail(m_product.currentPhoto);
     RecordPhotoEdit(StepText(kind), kind);
+}
+
+void CProductEditor::RefreshThumbnail(int index)
+{
+    CImgFile *photo = m_product.PhotoAt(index);
+    if (!photo || !SurfaceShows(*photo))
+        return;
+    const QImage thumbnail = m_surface.Thumbnail();
+    if (thumbnail.isNull())
+        return;
+    photo->SetThumbnail(thumbnail);
+    emit photoPixelsChanged(index);
 }
 
 void CProductEditor::RecordStyleChange()
@@ -540,9 +554,10 @@ bool CProductEditor::RestorePhotoState(CImgFile *photo, const PhotoEditState &st
         }
         m_origin = state.origin;
         m_crops = state.crops;
-        emit photoPixelsChanged(index);
+        RefreshThumbnail(index);
     } else if (state.brightness != now.brightness || state.contrast != now.contrast) {
         m_surface.SetColour(state.brightness, state.contrast);
+        RefreshThumbnail(index);
     }
     state.GiveMeasurement(*photo);
     emit photoMarkChanged(index, CProduct::IsMeasured(*photo));

@@ -121,7 +121,7 @@ signals:
     void photoRemoved(int index);
     void photosReordered(const std::vector<int> &order);
     void photosReplaced();
-    // A photograph's measured mark, or its pixels (a rebuilt earlier picture), changed.
+    // A photograph's measured mark, or its pixels (and with them its thumbnail), changed.
     void photoMarkChanged(int index, bool measured);
     void photoPixelsChanged(int index);
     // An undo step put the current photograph back as it was, with these colour values.
@@ -138,6 +138,8 @@ private:
     PhotoEditState CurrentPhotoState() const;
     bool RestorePhotoState(CImgFile *photo, const PhotoEditState &state);
     bool ShowPhoto(int index);
+    // The current photograph's pixels changed on the surface: its thumbnail follows.
+    void RefreshThumbnail(int index);
     // The photo-list edits as undo and redo carry them out.
     bool PutPhotoBack(int index, CImgFile *photo);
     CImgFile *TakePhotoOut(int index);

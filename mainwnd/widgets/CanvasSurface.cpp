@@ -65,6 +65,11 @@ QSize CCanvasSurface::PixelSize() const
     return m_canvas.GetImageSize();
 }
 
+QImage CCanvasSurface::Thumbnail() const
+{
+    return m_canvas.MakeThumbnail();
+}
+
 const CDrMgr &CCanvasSurface::Annotations() const
 {
     return m_canvas.GetAnnotations();

@@ -22,6 +22,7 @@ public:
     bool SavePixels(const QString &path) const override;
     QImage Pixels() const override;
     QSize PixelSize() const override;
+    QImage Thumbnail() const override;
     const CDrMgr &Annotations() const override;
     void SetAnnotations(const CDrMgr &annotations) override;
     bool SetCommentText(CDrComment *comment, const QString &text) override;

@@ -186,8 +186,8 @@ void CMainDlg::CreateCanvas()
     // A crop is handled after the canvas's own event is done, as a posted message; edits reach
     // the document at once so the modified flag is never behind the product.
     connect(
-        m_canvas, &CVmEditCtrl::cropFinished, this,
-        [this](bool applied) { OnCropFinished(applied); }, Qt::QueuedConnection);
+        m_canvas, &CVmEditCtrl::cropFinished, this, [this] { OnCropFinished(); },
+        Qt::QueuedConnection);
     // The crop's rectangle comes just before its edit: the undo step needs both at once.
     connect(m_canvas, &CVmEditCtrl::cropFinished, this, [this](bool applied, QRect cropRect) {
         if (applied)
@@ -225,8 +225,9 @@ void CMainDlg::FollowDocument()
         m_strip->SetMarked(index, measured);
         m_strip->update();
     });
-    connect(editor, &CProductEditor::photoPixelsChanged, this,
-            [this](int index) { m_strip->ReplaceImage(index, m_canvas->GetWorkingImage()); });
+    connect(editor, &CProductEditor::photoPixelsChanged, this, [this](int index) {
+        m_strip->ReplaceImage(index, m_editor->Product().PhotoAt(index)->thumbnail);
+    });
     connect(editor, &CProductEditor::currentPhotoChanged, this, &CMainDlg::OnCurrentPhotoChanged);
     connect(
         editor, &CProductEditor::photoStateRestored, this,
@@ -783,13 +784,9 @@ CPhotoExport::Result CMainDlg::ExportPhotos(const ExportChoice &choice)
 
 // ---- the canvas's notifications ----
 
-void CMainDlg::OnCropFinished(bool applied)
+void CMainDlg::OnCropFinished()
 {
-    // The measuring line moved with the crop's edit; the strip shows the cropped picture.
-    const int index = m_editor->CurrentPhoto();
-    if (applied && index >= 0
-        && m_canvas->GetImagePath() == m_editor->Product().PhotoAt(index)->workingPath)
-        m_strip->ReplaceImage(index, m_canvas->GetWorkingImage());
+    // The measuring line moved and the thumbnail followed with the crop's edit.
     if (m_canvas->HasImage())
         m_canvas->SetTool(CVmEditCtrl::ToolSelect);
     UpdateViewButtons();

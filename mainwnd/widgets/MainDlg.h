@@ -153,7 +153,7 @@ private:
     void ToggleCrop();
     void NewComment();
     void Logout();
-    void OnCropFinished(bool applied);
+    void OnCropFinished();
     void OnViewChanged();
     static QStringList ImageFilesIn(const QList<QUrl> &urls);
 

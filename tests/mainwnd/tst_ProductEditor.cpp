@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,10 @@ public:
     }
     QImage Pixels() const override { return m_pixels; }
     QSize PixelSize() const override { return m_pixels.size(); }
+    QImage Thumbnail() const override
+    {
+        return m_pixels.isNull() ? QImage() : m_pixels.scaled(140, 140, Qt::KeepAspectRatio);
+    }
     const CDrMgr &Annotations() const override { return m_annotations; }
     void SetAnnotations(const CDrMgr &annotations) override
     {
@@ -246,7 +251,10 @@ TEST_F(ProductEditor, ACropMovesTheMeasuringLineAndUndoRebuildsThePicture)
     const CImgFile *photo = editor->Product().PhotoAt(0);
     EXPECT_DOUBLE_EQ(photo->ImagePixelPerMilli, 10.0);
 
+    QSignalSpy thumbnails(editor.get(), &CProductEditor::photoPixelsChanged);
     surface.Crop(QRect(50, 10, 300, 200));
+    EXPECT_EQ(thumbnails.count(), 1) << "the strip and the order sheet follow the crop";
+    EXPECT_EQ(photo->thumbnail.size(), QSize(140, 93));
     EXPECT_DOUBLE_EQ(photo->MeasureX1, 50.0);
     EXPECT_DOUBLE_EQ(photo->MeasureY2, 40.0);
     EXPECT_DOUBLE_EQ(photo->ImagePixelPerMilli, 10.0) << "a crop keeps the scale";
@@ -255,6 +263,7 @@ TEST_F(ProductEditor, ACropMovesTheMeasuringLineAndUndoRebuildsThePicture)
 
     ASSERT_TRUE(editor->Undo());
     EXPECT_EQ(surface.PixelSize(), QSize(400, 300)) << "rebuilt from the version kept aside";
+    EXPECT_EQ(photo->thumbnail.size(), QSize(140, 105));
     EXPECT_DOUBLE_EQ(photo->MeasureX1, 100.0);
     ASSERT_TRUE(editor->Undo());
     EXPECT_EQ(photo->LengthMm, 0.0);
@@ -265,8 +274,10 @@ TEST_F(ProductEditor, TheColourPopupsCancelForgetsOnlyItsOwnSteps)
     ASSERT_EQ(Add({"a.png"}), 1);
     editor->MarkSaved();
     editor->BeginColourSession();
+    QSignalSpy thumbnails(editor.get(), &CProductEditor::photoPixelsChanged);
     editor->SetColour(30, 0);
     editor->SetColour(40, 10);
+    EXPECT_EQ(thumbnails.count(), 2) << "the thumbnail follows the colour";
     EXPECT_TRUE(editor->IsModified());
     editor->CancelColourSession(0, 0);
     EXPECT_FALSE(editor->IsModified());
