@@ -518,15 +518,54 @@ void CVmEditCtrl::ArmDimension(LengthUnit unit)
     }
 }
 
-bool CVmEditCtrl::AddTextBox(const CTextBoxPropInfo &properties)
+QPointF CVmEditCtrl::PlaceForNew(DrawKind kind, std::optional<QPoint> at,
+                                 QPointF anchorOffset) const
+{
+    const QPointF client = at ? QPointF(*at) : CanvasGeometry::ClientCentre(size());
+    QPointF place = View.ToImage(client - anchorOffset);
+    const auto inside = [this](QPointF p) {
+        return QPointF(std::clamp(p.x(), 0.0, std::max(0.0, ImageWidth - 1.0)),
+                       std::clamp(p.y(), 0.0, std::max(0.0, ImageHeight - 1.0)));
+    };
+    place = inside(place);
+    // One step of 16 screen pixels down and right while another of its kind sits there.
+    const double step = 16.0 / std::max(View.ScaleX, 1e-6);
+    const double near = 4.0 / std::max(View.ScaleX, 1e-6);
+    for (int tries = 0; tries < 64; ++tries) {
+        bool taken = false;
+        for (const CDrObject *object : Objects) {
+            if (object->Kind() != kind)
+                continue;
+            const QPointF anchor = object->GetImageRect(View).topLeft();
+            const QPointF other = kind == DrawKind::Comment
+                ? QPointF(static_cast<const CDrComment *>(object)->X,
+                          static_cast<const CDrComment *>(object)->Y)
+                : anchor;
+            if (std::abs(other.x() - place.x()) < near && std::abs(other.y() - place.y()) < near) {
+                taken = true;
+                break;
+            }
+        }
+        if (!taken)
+            break;
+        const QPointF next = inside(place + QPointF(step, step));
+        if (next == place)
+            break; // at the photograph's corner: it stays there
+        place = next;
+    }
+    return place;
+}
+
+bool CVmEditCtrl::AddTextBox(const CTextBoxPropInfo &properties, std::optional<QPoint> at)
 {
     if (Tool != ToolSelect || BaseImage.isNull())
         return false;
     TextBoxProps.CopyFrom(properties);
     auto *box = new CDrTextBox(&Objects);
     box->Properties.CopyFrom(TextBoxProps);
-    const QPointF centre = CanvasGeometry::ClientCentre(size());
-    const QPointF topLeft = View.ToImage(centre - QPointF(CDrTextBox::NewWidth / 2, 20));
+    // At the click its top-left corner; at the centre the box is centred.
+    const QPointF anchorOffset = at ? QPointF() : QPointF(CDrTextBox::NewWidth / 2, 20);
+    const QPointF topLeft = PlaceForNew(DrawKind::TextBox, at, anchorOffset);
     box->X = topLeft.x();
     box->Y = topLeft.y();
     box->Width = CDrTextBox::NewWidth;
@@ -539,14 +578,14 @@ bool CVmEditCtrl::AddTextBox(const CTextBoxPropInfo &properties)
     return true;
 }
 
-bool CVmEditCtrl::AddComment()
+bool CVmEditCtrl::AddComment(std::optional<QPoint> at)
 {
     if (Tool != ToolSelect || BaseImage.isNull())
         return false;
+    const QPointF place = PlaceForNew(DrawKind::Comment, at, QPointF());
     auto *comment = new CDrComment(&Objects);
-    const QPointF at = View.ToImage(CanvasGeometry::ClientCentre(size()));
-    comment->X = at.x();
-    comment->Y = at.y();
+    comment->X = place.x();
+    comment->Y = place.y();
     setFocus(Qt::OtherFocusReason);
     Objects.AddTail(comment);
     Select(comment);

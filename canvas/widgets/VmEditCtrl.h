@@ -125,8 +125,11 @@ public:
     // Replaces the annotations with copies of the source's (not an edit); no selection.
     void SetAnnotations(const CDrMgr &source);
     CDrObject *GetSelection() const { return Selection; }
-    bool AddTextBox(const CTextBoxPropInfo &properties);
-    bool AddComment();
+    // A new text box or comment at a point of the canvas (where the user right-clicked), or at
+    // the view's centre; kept inside the photograph and moved on from one of its kind already
+    // there, so a second one never hides the first.
+    bool AddTextBox(const CTextBoxPropInfo &properties, std::optional<QPoint> at = {});
+    bool AddComment(std::optional<QPoint> at = {});
     // Puts an annotation made elsewhere (pasted, or built from values) on top, unselected; an
     // edit. Returns it, now the canvas's.
     CDrObject *Insert(std::unique_ptr<CDrObject> object);
@@ -252,6 +255,8 @@ private:
     void UpdateCursor(QPoint m);
     QPointF ImagePoint(QPoint m) const { return View.ToImage(QPointF(m)); }
     bool InsideImage(QPointF p) const;
+    // The image point a new object of this kind goes to (see AddComment).
+    QPointF PlaceForNew(DrawKind kind, std::optional<QPoint> at, QPointF anchorOffset) const;
 
     CScaledView m_scaled;
     QPointer<CDrTextCtrl> m_editor;

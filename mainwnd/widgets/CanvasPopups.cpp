@@ -31,6 +31,8 @@ void CCanvasPopups::ShowMenu(const QPoint &globalPos)
     if (!canvas->HasImage() || canvas->GetTool() == CVmEditCtrl::ToolCrop)
         return;
     QMenu menu(m_parts.window);
+    // New annotations go where the user clicked.
+    const QPoint at = canvas->mapFromGlobal(globalPos);
     menu.addAction(QString::fromUtf8("선 그리기"), [canvas] {
         canvas->SetTool(CVmEditCtrl::ToolSelect);
         canvas->ArmLine();
@@ -39,11 +41,11 @@ void CCanvasPopups::ShowMenu(const QPoint &globalPos)
         canvas->SetTool(CVmEditCtrl::ToolSelect);
         canvas->ArmDimension();
     });
-    menu.addAction(QString::fromUtf8("텍스트 상자"), [canvas] {
+    menu.addAction(QString::fromUtf8("텍스트 상자"), [canvas, at] {
         canvas->SetTool(CVmEditCtrl::ToolSelect);
-        canvas->AddTextBox(canvas->TextBoxStyle());
+        canvas->AddTextBox(canvas->TextBoxStyle(), at);
     });
-    menu.addAction(QString::fromUtf8("코멘트"), m_parts.newComment);
+    menu.addAction(QString::fromUtf8("코멘트"), [this, at] { m_parts.newComment(at); });
     menu.addAction(QString::fromUtf8("속성"), [this] { ShowProperties(); });
     QMenu *view = menu.addMenu(QString::fromUtf8("보기"));
     for (int id : {CmdRealSizeHalf, CmdRealSize, CmdRealSizeDouble, CmdActualPixels, CmdFitButton})

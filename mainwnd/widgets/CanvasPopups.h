@@ -30,7 +30,7 @@ public:
         std::function<bool(QWidget *window, QString &text)> editCommentText;
         std::function<void()> undo;
         std::function<void()> redo;
-        std::function<void()> newComment;
+        std::function<void(QPoint at)> newComment; // at a point of the canvas
     };
 
     explicit CCanvasPopups(Parts parts);

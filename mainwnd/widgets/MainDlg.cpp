@@ -160,8 +160,8 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     popups.redo = [this] {
         Redo();
     };
-    popups.newComment = [this] {
-        RunCommand(CmdText);
+    popups.newComment = [this](QPoint at) {
+        NewComment(at);
     };
     m_popups = std::make_unique<CCanvasPopups>(std::move(popups));
     resize(OpeningSize);
@@ -621,7 +621,7 @@ void CMainDlg::ToggleCrop()
         m_canvas->SetTool(CVmEditCtrl::ToolCrop);
 }
 
-void CMainDlg::NewComment()
+void CMainDlg::NewComment(std::optional<QPoint> at)
 {
     if (!m_canvas->HasImage())
         return;
@@ -631,7 +631,7 @@ void CMainDlg::NewComment()
     if (selected && selected->Kind() == DrawKind::Comment
         && static_cast<const CDrComment *>(selected)->Text().isEmpty())
         return;
-    if (m_canvas->AddComment())
+    if (m_canvas->AddComment(at))
         m_popups->EditComment(static_cast<CDrComment *>(m_canvas->GetSelection()));
 }
 

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class CCanvasPopups;
 class CCanvasSurface;
@@ -151,7 +152,8 @@ private:
     CProductFlows Flows();
     bool CalibrationFitsScreen() const;
     void ToggleCrop();
-    void NewComment();
+    // At a point of the canvas (the canvas menu), or at the view's centre (the button).
+    void NewComment(std::optional<QPoint> at = {});
     void Logout();
     void OnCropFinished();
     void OnViewChanged();

@@ -732,3 +732,28 @@ TEST_F(Canvas, RestingPaintReusesTheScaledCopy)
 }
 
 } // namespace
+
+TEST_F(Canvas, NewAnnotationsGoWhereTheUserClickedAndNeverOnTopOfAnother)
+{
+    // The photo (2000 x 1000) is fitted at 0.4: image (1000, 500) is the view's centre.
+    const auto commentAt = [this](std::optional<QPoint> at) {
+        canvas.SetTool(CVmEditCtrl::ToolSelect);
+        EXPECT_TRUE(canvas.AddComment(at));
+        auto *comment = static_cast<CDrComment *>(canvas.GetSelection());
+        comment->SetText(QStringLiteral("x")); // an empty one would go with the selection
+        return QPointF(comment->X, comment->Y);
+    };
+    EXPECT_EQ(commentAt(At(300, 200)), QPointF(300, 200));
+    const QPointF second = commentAt(At(300, 200));
+    EXPECT_GT(second.x(), 300.0) << "moved on from the first";
+    EXPECT_GT(second.y(), 200.0);
+    EXPECT_EQ(commentAt(std::nullopt), QPointF(1000, 500)) << "the button: the centre";
+    EXPECT_NE(commentAt(std::nullopt), QPointF(1000, 500));
+    const QPointF outside = commentAt(QPoint(400, 5)); // above the photo
+    EXPECT_EQ(outside, QPointF(1000, 0)) << "kept inside the photograph";
+
+    ASSERT_TRUE(canvas.AddTextBox(CTextBoxPropInfo(), At(1500, 700)));
+    const QRectF box = canvas.GetSelection()->GetImageRect(canvas.GetView());
+    EXPECT_NEAR(box.left(), 1500, 1.0);
+    EXPECT_NEAR(box.top(), 700, 1.0);
+}
