@@ -24,6 +24,8 @@ public:
     static constexpr const char *kCalibrationSource = "CalibrationSource";
     static constexpr const char *kCalibrationUncertainty = "CalibrationUncertainty";
     static constexpr const char *kPublicType = "PublicType";
+    // The folder photographs were last added from.
+    static constexpr const char *kPhotoFolder = "PhotoFolder";
     static constexpr const char *kFacebookSave = "FacebookSave";
 
     // "SOFTWARE\Halvern\VmEditor" and its "SaveOptions" subkey.

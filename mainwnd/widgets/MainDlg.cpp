@@ -13,6 +13,7 @@
 #include "SkinArt.h"
 #include "UbImgButton.h"
 #include "VmEditCtrl.h"
+#include "VmReg.h"
 #include "VmSheetDlg.h"
 #include "VmThumbnailCtrl.h"
 #include "WindowPrompts.h"
@@ -232,7 +233,10 @@ void CMainDlg::FollowDocument()
     connect(
         editor, &CProductEditor::photoStateRestored, this,
         [this](int brightness, int contrast) { m_popups->ShowColourValues(brightness, contrast); });
-    connect(editor, &CProductEditor::headerChanged, this, [this] { update(); });
+    connect(editor, &CProductEditor::headerChanged, this, [this] {
+        setWindowTitle(CaptionText());
+        update();
+    });
 }
 
 void CMainDlg::OnCurrentPhotoChanged(int index)
@@ -484,6 +488,13 @@ void CMainDlg::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), QColor(244, 244, 246));
     CSkinArt::DrawFrame(painter, rect(), CSkin::MainFramePieces());
+    // The product's title in the caption, left of the caption's buttons.
+    const int buttonsLeft = m_buttons.value(CmdLogout) ? m_buttons.value(CmdLogout)->x() : width();
+    const QRect caption(12, 0, std::max(0, buttonsLeft - 24), CaptionHeight - 6);
+    painter.setPen(QColor(0xE8, 0xE9, 0xEE));
+    painter.drawText(
+        caption, Qt::AlignLeft | Qt::AlignVCenter,
+        painter.fontMetrics().elidedText(windowTitle(), Qt::ElideRight, caption.width()));
     if (!Sheet()) {
         QFont counterFont(QString::fromUtf8("굴림"));
         counterFont.setPointSize(10);
@@ -494,6 +505,12 @@ void CMainDlg::paintEvent(QPaintEvent *)
         painter.setPen(QColor(0x76, 0x78, 0x84));
         painter.drawText(PercentRect, Qt::AlignRight | Qt::AlignVCenter, PercentText());
     }
+}
+
+QString CMainDlg::CaptionText() const
+{
+    const QString title = m_editor->Product().header.title.trimmed();
+    return title.isEmpty() ? QStringLiteral("VmEditor") : title + QStringLiteral(" - VmEditor");
 }
 
 QString CMainDlg::CounterText() const
@@ -696,9 +713,24 @@ void CMainDlg::AddPhotos()
     // A photograph always belongs to a product: start one, then ask for the files.
     if (!m_editor->HasProduct() && !NewProduct())
         return;
-    const QStringList files = m_seams.choosePhotoFiles
-        ? m_seams.choosePhotoFiles(this)
-        : QFileDialog::getOpenFileNames(this, QString(), QString(), QString::fromUtf8(PhotoFilter));
+    QStringList files;
+    if (m_seams.choosePhotoFiles) {
+        files = m_seams.choosePhotoFiles(this);
+    } else {
+        // The folder photographs came from last time, else the user's pictures.
+        CVmReg settings;
+        const bool stored = settings.Open();
+        QString folder = stored
+            ? settings.ReadString(QString::fromLatin1(CVmReg::kPhotoFolder)).value_or(QString())
+            : QString();
+        if (folder.isEmpty() || !QFileInfo(folder).isDir())
+            folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        files = QFileDialog::getOpenFileNames(this, QString(), folder,
+                                              QString::fromUtf8(PhotoFilter));
+        if (stored && !files.isEmpty())
+            settings.WriteString(QString::fromLatin1(CVmReg::kPhotoFolder),
+                                 QFileInfo(files.first()).absolutePath());
+    }
     if (!files.isEmpty())
         AddPhotoFiles(files);
 }
@@ -907,6 +939,17 @@ void CMainDlg::mousePressEvent(QMouseEvent *event)
         m_mover.Press(event, CFramelessMover::Gesture::Resize);
     else if (IsCaptionPoint(at))
         m_mover.Press(event, CFramelessMover::Gesture::Move);
+}
+
+void CMainDlg::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // As on a framed window: a double click on the caption maximises and restores.
+    if (event->button() == Qt::LeftButton && IsCaptionPoint(event->position().toPoint())) {
+        RunCommand(CmdMaximise);
+        event->accept();
+        return;
+    }
+    QDialog::mouseDoubleClickEvent(event);
 }
 
 void CMainDlg::mouseMoveEvent(QMouseEvent *event)

@@ -107,6 +107,8 @@ public:
     CUbImgButton *Button(int id) const { return m_buttons.value(id); }
     // The texts drawn in the frame (for tests): the photo counter and the zoom percentage.
     QString CounterText() const;
+    // The window's caption: the product's title with the program's name.
+    QString CaptionText() const;
     QString PercentText() const;
     // A line of news over the work area that needs no answer ("저장했습니다."); it goes by
     // itself. StatusText is what it shows now (empty when hidden).
@@ -126,6 +128,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;

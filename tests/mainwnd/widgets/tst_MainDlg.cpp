@@ -912,3 +912,22 @@ TEST_F(MainWindow, AForgottenDeletionRemovesOnlyTheFileItHeld)
 }
 
 } // namespace
+
+TEST_F(MainWindow, TheCaptionNamesTheProductAndADoubleClickMaximises)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("VmEditor"));
+    ASSERT_TRUE(window->NewProduct());
+    CItemInfo header = window->Editor().Product().header;
+    header.title = QString::fromUtf8("가죽 숄더백");
+    window->Editor().SetHeader(header);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("가죽 숄더백 - VmEditor"));
+    ASSERT_TRUE(window->Editor().Undo());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("VmEditor"));
+
+    const QPoint caption(300, 12);
+    ASSERT_TRUE(IsCaptionPoint(caption));
+    QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_TRUE(window->isMaximized());
+    QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, caption);
+    EXPECT_FALSE(window->isMaximized());
+}
