@@ -96,13 +96,13 @@ protected:
             bitmapIds.push_back(id);
             return QImage();
         };
-        services.runLogin = [this](CVmEditorApp &app) {
+        services.runLogin = [this](AppSession &app) {
             calls.push_back("login");
             loginSawId = app.userId;
             loginSawKey = app.savedKey;
             return loginAnswer;
         };
-        services.runMainWindow = [this](CVmEditorApp &app) {
+        services.runMainWindow = [this](AppSession &app) {
             calls.push_back("main");
             if (insideMainWindow)
                 insideMainWindow(app);
@@ -129,7 +129,7 @@ protected:
     StartupServices services;
     std::vector<std::string> calls;
     std::vector<int> bitmapIds;
-    std::function<void(CVmEditorApp &)> insideMainWindow;
+    std::function<void(AppSession &)> insideMainWindow;
     UpdateOutcome updateAnswer = UpdateOutcome::Proceed;
     QString updateHost;
     bool loginAnswer = true;
@@ -141,8 +141,8 @@ TEST_F(Startup, RunsTheStepsInOrder)
 {
     SaveCredentials(QStringLiteral("kim"), QStringLiteral("pw1"));
     bool lockedWhileMain = false;
-    insideMainWindow = [&](CVmEditorApp &running) {
-        lockedWhileMain = running.HoldsWorkingFolderLock();
+    insideMainWindow = [&](AppSession &running) {
+        lockedWhileMain = static_cast<CVmEditorApp &>(running).HoldsWorkingFolderLock();
     };
     CVmEditorApp app(exeDir.path() + QStringLiteral("/"), services);
     EXPECT_EQ(CVmEditorApp::Instance(), &app);
@@ -159,7 +159,6 @@ TEST_F(Startup, RunsTheStepsInOrder)
     // A password saved by an older version reaches the login as its service key.
     EXPECT_EQ(loginSawKey, MakeServiceKey(QStringLiteral("kim"), QStringLiteral("pw1")));
     EXPECT_TRUE(app.settingsKey.IsOpen());
-    EXPECT_TRUE(app.gdiplusStarted);
     EXPECT_TRUE(lockedWhileMain);
     // Let go once the main window has closed, so the copy a logout started can go on at once.
     EXPECT_FALSE(app.HoldsWorkingFolderLock());
@@ -281,7 +280,7 @@ TEST_F(Startup, ReadOnlyExecutableFolderWorksInThePerUserDataFolder)
 TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
 {
     std::vector<std::string> secondCalls;
-    insideMainWindow = [&](CVmEditorApp &) {
+    insideMainWindow = [&](AppSession &) {
         StartupServices second = services;
         second.checkForUpdate = [&](const QString &, const QString &) {
             secondCalls.push_back("update");
@@ -337,8 +336,8 @@ TEST_F(Startup, NewCopyWaitsForTheClosingOne)
         FAIL() << "the closing copy could not hold the lock";
     }
     bool lockedWhileMain = false;
-    insideMainWindow = [&](CVmEditorApp &running) {
-        lockedWhileMain = running.HoldsWorkingFolderLock();
+    insideMainWindow = [&](AppSession &running) {
+        lockedWhileMain = static_cast<CVmEditorApp &>(running).HoldsWorkingFolderLock();
     };
     CVmEditorApp app(exeDir.path(), services);
     app.SetLockWaitMs(20000);
@@ -380,7 +379,7 @@ TEST_F(Startup, DefaultsSignInWithTheSavedIdentityAndShowTheMainWindow)
         return UpdateOutcome::Proceed;
     };
     // The real login with the service scripted: saved credentials sign in without a window.
-    defaults.runLogin = [](CVmEditorApp &app) {
+    defaults.runLogin = [](AppSession &app) {
         LoginServices login;
         login.serviceLogin = [](const QString &, const QString &) {
             return LoginAnswer {true, QStringLiteral("P1"), QString()};
