@@ -1,9 +1,9 @@
 #include "Login.h"
 
+#include "AppSession.h"
 #include "LoginDlg.h"
 #include "ServiceApi.h"
 #include "ServiceKey.h"
-#include "VmEditorApp.h"
 #include "VmReg.h"
 
 #include <QApplication>
@@ -19,7 +19,7 @@ const QString &Caption()
     return caption;
 }
 
-LoginServices Completed(LoginServices services, const CVmEditorApp &app)
+LoginServices Completed(LoginServices services, const AppSession &app)
 {
     const bool needDefaults
         = !services.serviceLogin || !services.runDialog || !services.showMessage;
@@ -76,7 +76,7 @@ LoginAnswer LoginThroughService(const QString &serviceHost, const QString &userI
     return answer;
 }
 
-LoginServices DefaultLoginServices(const CVmEditorApp &app)
+LoginServices DefaultLoginServices(const AppSession &app)
 {
     LoginServices services;
     services.serviceLogin
@@ -114,7 +114,7 @@ LogoutServices DefaultLogoutServices()
         // than saying that a copy is running.
         QProcess process;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QString::fromLatin1(CVmEditorApp::kAfterLogoutVariable),
+        environment.insert(QString::fromLatin1(AppSession::kAfterLogoutVariable),
                            QStringLiteral("1"));
         process.setProcessEnvironment(environment);
         process.setProgram(executable);
@@ -123,7 +123,7 @@ LogoutServices DefaultLogoutServices()
     return services;
 }
 
-bool RunLogin(CVmEditorApp &app, const LoginServices &given)
+bool RunLogin(AppSession &app, const LoginServices &given)
 {
     const LoginServices services = Completed(given, app);
     bool remember = !app.userId.isEmpty() && !app.savedKey.isEmpty();
@@ -160,14 +160,14 @@ bool RunLogin(CVmEditorApp &app, const LoginServices &given)
         }
         if (answer.errorText.isEmpty()) {
             services.showMessage(QString::fromUtf8(LoginTexts::kServerError));
-            app.exitCode = CVmEditorApp::kExitLoginFailed;
+            app.exitCode = AppSession::kExitLoginFailed;
             return false;
         }
         services.showMessage(answer.errorText);
     }
 }
 
-bool RunLogin(CVmEditorApp &app)
+bool RunLogin(AppSession &app)
 {
     return RunLogin(app, DefaultLoginServices(app));
 }

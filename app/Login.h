@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class CVmEditorApp;
+struct AppSession;
 class QDialog;
 
 // What the service answered to one sign-in attempt.
@@ -54,7 +54,7 @@ LoginAnswer LoginThroughService(const QString &serviceHost, const QString &userI
                                 const QString &serviceKey);
 
 // The real dialog, message boxes and service for the application's serviceHost.
-LoginServices DefaultLoginServices(const CVmEditorApp &app);
+LoginServices DefaultLoginServices(const AppSession &app);
 LogoutServices DefaultLogoutServices();
 
 // Signs the user in, starting from the saved app.userId/app.savedKey. With both saved, the first
@@ -62,8 +62,8 @@ LogoutServices DefaultLogoutServices();
 // filled in and the password empty). True when signed in (userId, pnsCd and loginKey set);
 // false when cancelled or the service gave no answer (after telling the user). With "remember"
 // the user id and the service key are saved, never the password.
-bool RunLogin(CVmEditorApp &app, const LoginServices &services);
-bool RunLogin(CVmEditorApp &app);
+bool RunLogin(AppSession &app, const LoginServices &services);
+bool RunLogin(AppSession &app);
 
 // The main window's logout command: on Yes, empties the saved credentials, starts a new copy of
 // the program and ends mainWindow with result 1. True when it logged out.

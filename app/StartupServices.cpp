@@ -1,5 +1,6 @@
 #include "StartupServices.h"
 
+#include "AppSession.h"
 #include "FacebookPost.h"
 #include "FacebookSettings.h"
 #include "FacebookToken.h"
@@ -12,7 +13,6 @@
 #include "ShareDlg.h"
 #include "Skin.h"
 #include "UpdateCheck.h"
-#include "VmEditorApp.h"
 
 #include <QMessageBox>
 
@@ -28,7 +28,7 @@ CFacebookToken &ProcessFacebookToken()
 
 } // namespace
 
-MainSession MainSessionOf(const CVmEditorApp &app)
+MainSession MainSessionOf(const AppSession &app)
 {
     MainSession session;
     session.userId = app.userId;
@@ -40,7 +40,7 @@ MainSession MainSessionOf(const CVmEditorApp &app)
     return session;
 }
 
-MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app)
+MainWindowSeams MainWindowSeamsOf(AppSession &app)
 {
     MainWindowSeams seams;
     seams.logout = [](QWidget *window) {
@@ -110,10 +110,10 @@ StartupServices DefaultStartupServices()
     services.loadBitmap = [](int resourceId) {
         return CSkin::Picture(resourceId);
     };
-    services.runLogin = [](CVmEditorApp &app) {
+    services.runLogin = [](AppSession &app) {
         return RunLogin(app);
     };
-    services.runMainWindow = [](CVmEditorApp &app) {
+    services.runMainWindow = [](AppSession &app) {
         CMainDlg window(MainSessionOf(app), MainWindowSeamsOf(app));
         window.exec();
     };

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class CVmEditorApp;
+struct AppSession;
 
 // What start-up calls beyond its own steps. Each member has a fixed contract; the defaults give
 // the trivial results, and the self-update check, the login, the skin and the main window
@@ -23,9 +23,9 @@ struct StartupServices
     std::function<QImage(int resourceId)> loadBitmap;
     // The login, given the application with the saved userId and service key: true = signed in
     // with userId, pnsCd and loginKey set; false = cancelled or failed, end the process.
-    std::function<bool(CVmEditorApp &app)> runLogin;
+    std::function<bool(AppSession &app)> runLogin;
     // Creates the main window, runs it modally and destroys it before returning.
-    std::function<void(CVmEditorApp &app)> runMainWindow;
+    std::function<void(AppSession &app)> runMainWindow;
     // Frees what the main window loaded once for the whole process.
     std::function<void()> releaseSharedResources;
     // Tells the user that another copy of the editor is running; start-up then ends.
@@ -34,8 +34,8 @@ struct StartupServices
 
 // What the main window is given from the application: the signed-in session and the calls it
 // makes upward (logout, the stored calibration).
-MainSession MainSessionOf(const CVmEditorApp &app);
-MainWindowSeams MainWindowSeamsOf(CVmEditorApp &app);
+MainSession MainSessionOf(const AppSession &app);
+MainWindowSeams MainWindowSeamsOf(AppSession &app);
 
 // Update check: ask the configured service host (CheckForUpdate). Bitmaps: the skin. Login:
 // RunLogin against serviceHost. Main window: CMainDlg run modally. Another copy running: a message

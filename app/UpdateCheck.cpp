@@ -6,7 +6,6 @@
 #include "ServiceUrls.h"
 #include "UbHttpDown.h"
 #include "UbIniFileEx.h"
-#include "VmEditorApp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +36,7 @@ QString UpdateUnreachableText(const QString &host)
 
 QString UpdaterPath(const QString &exeFolder)
 {
-    return QDir(exeFolder).filePath(QLatin1String(CVmEditorApp::kUpdaterName));
+    return QDir(exeFolder).filePath(QStringLiteral("VmUpdate.exe"));
 }
 
 UpdateOutcome CheckForUpdate(const QString &exeFolder, const UpdateCheckHooks &hooks)

@@ -45,9 +45,9 @@ void DeleteFilesIn(const QString &folder, const QString &keepPath)
 } // namespace
 
 CVmEditorApp::CVmEditorApp(const QString &exeFolderPath, StartupServices services)
-    : exeFolder(exeFolderPath)
-    , m_services(std::move(services))
+    : m_services(std::move(services))
 {
+    exeFolder = exeFolderPath;
     const StartupServices defaults = DefaultStartupServices();
     if (!m_services.checkForUpdate)
         m_services.checkForUpdate = defaults.checkForUpdate;
@@ -70,7 +70,6 @@ CVmEditorApp::CVmEditorApp(const QString &exeFolderPath, StartupServices service
 CVmEditorApp::~CVmEditorApp()
 {
     settingsKey.Close();
-    gdiplusStarted = false;
     if (g_instance == this)
         g_instance = nullptr;
     // The lock goes last, after everything that could still touch the working folders.
@@ -132,7 +131,7 @@ bool CVmEditorApp::LockWorkingFolders(const QString &base)
 
 void CVmEditorApp::SwapUpdater() const
 {
-    const QString updater = Join(exeFolder, kUpdaterName);
+    const QString updater = UpdaterPath(exeFolder);
     const QString fresh = Join(exeFolder, kNewUpdaterName);
     QFile candidate(fresh);
     if (!candidate.open(QIODevice::ReadOnly))
@@ -147,12 +146,11 @@ void CVmEditorApp::SwapUpdater() const
 
 bool CVmEditorApp::InitInstance()
 {
-    // Steps 1 and 2 (controls, COM, rich edit) have nothing to do under Qt.
-    // 3: the executable's folder.
+    // The executable's folder.
     while (exeFolder.size() > 1 && exeFolder.endsWith(QLatin1Char('/')))
         exeFolder.chop(1);
 
-    // 4 and 5: the working folders, guarded against a second copy of the editor.
+    // The working folders, guarded against a second copy of the editor.
     const QString base = ChooseWorkingBase();
     if (!LockWorkingFolders(base)) {
         m_services.reportAlreadyRunning();
@@ -164,10 +162,10 @@ bool CVmEditorApp::InitInstance()
     downFolder = Join(tempFolder, kDownFolderName);
     QDir().mkpath(downFolder);
 
-    // 6: a downloaded updater replaces the old one before anything can start it.
+    // A downloaded updater replaces the old one before anything can start it.
     SwapUpdater();
 
-    // 7 and 8.
+    // The configured service, and whether this is the version it expects.
     serviceHost = LoadConfiguration(exeFolder);
     const UpdateOutcome update = m_services.checkForUpdate(exeFolder, serviceHost);
     if (update != UpdateOutcome::Proceed) {
@@ -176,14 +174,13 @@ bool CVmEditorApp::InitInstance()
         return false;
     }
 
-    // 9: drawing needs the GUI application object.
+    // Drawing needs the GUI application object.
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         exitCode = kExitNoDisplay;
         return false;
     }
-    gdiplusStarted = true;
 
-    // 10.
+    // The skin's popup frame.
     for (size_t i = 0; i < kFrameBitmapIds.size(); ++i)
         frameBitmaps[i] = m_services.loadBitmap(kFrameBitmapIds[i]);
     // Loaded once here and drawn by every popup; a missing piece leaves the skin's own set.
@@ -191,7 +188,7 @@ bool CVmEditorApp::InitInstance()
                      [](const QImage &piece) { return piece.isNull(); }))
         CVmPopupDialog::SetFramePieces(frameBitmaps);
 
-    // 11 and 12: the long-lived key, and a short-lived handle for the saved credentials.
+    // The long-lived settings key, and a short-lived handle for the saved credentials.
     settingsKey.Open();
     CVmReg credentials;
     if (credentials.Open()) {
@@ -205,7 +202,7 @@ bool CVmEditorApp::InitInstance()
             savedKey = MakeServiceKey(userId, legacyPassword);
     }
 
-    // 13 to 15.
+    // Sign in, then the main window until it closes.
     if (m_services.runLogin(*this)) {
         m_services.runMainWindow(*this);
         // The main window emptied the working folders when it closed: a copy started by the
@@ -214,7 +211,6 @@ bool CVmEditorApp::InitInstance()
         m_services.releaseSharedResources();
     }
 
-    // 16.
     credentials.Close();
     return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AppSession.h"
 #include "StartupServices.h"
-#include "VmReg.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -16,12 +16,12 @@ class QLockFile;
 // configuration and the saved credentials, signs the user in and runs the main window. Created
 // once before anything else; every other part reads the folders, the signed-in user and the
 // service host from it.
-class CVmEditorApp
+class CVmEditorApp : public AppSession
 {
 public:
     static constexpr const char *kTempFolderName = "__temp__";
     static constexpr const char *kDownFolderName = "__down__";
-    static constexpr const char *kUpdaterName = "VmUpdate.exe";
+    // A downloaded updater waits under this name until the next start puts it in place.
     static constexpr const char *kNewUpdaterName = "VmUpdate_new.exe";
     // Beside the temporary folder; held for the life of the process so that a second copy
     // never empties the folders this one works in.
@@ -30,13 +30,6 @@ public:
     // (under a wait cursor) until the old one has emptied its folders and let go. Any other
     // copy is told at once that one is running.
     static constexpr int kDefaultLockWaitMs = 20000;
-    // Set in the environment of the copy a logout starts; read and removed at start-up.
-    static constexpr const char *kAfterLogoutVariable = "VMEDITOR_AFTER_LOGOUT";
-    // Exit statuses of a start-up that stopped on a failure (0: ended normally or cancelled).
-    static constexpr int kExitServiceUnreachable = 2;
-    static constexpr int kExitAlreadyRunning = 3;
-    static constexpr int kExitNoDisplay = 4;
-    static constexpr int kExitLoginFailed = 5;
     // The popup frame pieces, in the order the popup dialogs expect them.
     static constexpr std::array<int, 8> kFrameBitmapIds = {230, 234, 233, 232, 231, 227, 228, 229};
 
@@ -62,36 +55,6 @@ public:
     void SetLockWaitMs(int milliseconds) { m_lockWaitMs = milliseconds; }
     bool StartedByLogout() const { return m_startedByLogout; }
     bool HoldsWorkingFolderLock() const;
-
-    // Folder of the running executable, without a trailing "/".
-    QString exeFolder;
-    // __temp__ in the user's own data folder (exeFolder only when that cannot be made), so two
-    // users of one installation never share or block each other's working files. Packages are
-    // assembled and zipped here.
-    QString tempFolder;
-    // tempFolder/__down__: downloaded packages are unpacked here.
-    QString downFolder;
-    QString userId;
-    // The password typed in this run's login dialog; never saved.
-    QString userPw;
-    // The saved user's service key: silent sign-in uses it instead of a password.
-    QString savedKey;
-    // Partner code the service returns on login.
-    QString pnsCd;
-    // The service key of the signed-in user (from userId and the password, or the saved key).
-    QString loginKey;
-    // Host of the content service: no scheme, no path.
-    QString serviceHost;
-    // The process's exit status (see the kExit values); the parts that stop start-up set it.
-    int exitCode = 0;
-    // The program's settings key, open from start-up until exit.
-    CVmReg settingsKey;
-    // Set once the graphics system is known to be up; the Qt image code needs a GUI
-    // application object rather than an explicit start-up, so there is no real token.
-    bool gdiplusStarted = false;
-    quintptr gdiplusToken = 0;
-    // Frame pieces of popup dialogs, by kFrameBitmapIds; null until the skin supplies them.
-    std::array<QImage, 8> frameBitmaps;
 
 private:
     QString ChooseWorkingBase() const;

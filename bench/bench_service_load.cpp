@@ -13,6 +13,7 @@
 #include "PackageFlows.h"
 #include "Product.h"
 #include "ServiceKey.h"
+#include "ServiceProcess.h"
 #include "WorkingFolders.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -31,8 +31,6 @@
 #include <httplib.h>
 #include <memory>
 #include <mutex>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -45,52 +43,6 @@ std::string DemoKey()
 {
     return MakeServiceKey(QStringLiteral("demo"), QStringLiteral("demo1234")).toStdString();
 }
-
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// One vm-localservice process on a folder of its own and a free port.
-class ServiceProcess
-{
-public:
-    ~ServiceProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM);
-            m_process.waitForFinished(10000);
-        }
-    }
-    bool Start(const QString &database)
-    {
-        m_port = FreePort();
-        QStringList args = {QStringLiteral("--data"), m_data.filePath(QStringLiteral("data")),
-                            QStringLiteral("--port"), QString::number(m_port)};
-        if (!database.isEmpty())
-            args << QStringLiteral("--database") << database;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VM_LOCALSERVICE_EXE), args);
-        return m_process.waitForStarted(10000) && m_process.waitForReadyRead(30000)
-            && m_process.readLine().contains("listening");
-    }
-    int Port() const { return m_port; }
-
-private:
-    QTemporaryDir m_data;
-    QProcess m_process;
-    int m_port = -1;
-};
 
 // A one-photograph package of the item as the editor saves it.
 QByteArray MakePackage(const QString &itemId, const QString &title)
@@ -321,7 +273,7 @@ int main(int argc, char **argv)
         if (!stores.contains(QLatin1String("sqlite")))
             break;
         ServiceProcess embedded;
-        if (!embedded.Start(QString())) {
+        if (!embedded.Start(QStringLiteral(VM_LOCALSERVICE_EXE))) {
             std::printf("load: sqlite: the service did not start\n");
             return 1;
         }
@@ -349,7 +301,9 @@ int main(int argc, char **argv)
             = database + QStringLiteral(" options='-csearch_path=%1'").arg(schema);
         ServiceProcess first;
         ServiceProcess second;
-        if (!first.Start(connection) || !second.Start(connection)) {
+        const QStringList shared = {QStringLiteral("--database"), connection};
+        if (!first.Start(QStringLiteral(VM_LOCALSERVICE_EXE), shared)
+            || !second.Start(QStringLiteral(VM_LOCALSERVICE_EXE), shared)) {
             std::printf("load: postgresql: the services did not start\n");
             return 1;
         }

@@ -5,7 +5,7 @@
 #include "UploadResult.h"
 
 // The one open product. Owns its photo entries (and through them thumbnails and annotations)
-// and its categories. Every rule distinguishes only state 1 (no product) from the other two.
+// and its categories. Every rule distinguishes only NoProduct from the other two states.
 class CProduct
 {
 public:
@@ -19,7 +19,7 @@ public:
     CProduct(const CProduct &) = delete;
     CProduct &operator=(const CProduct &) = delete;
 
-    int state = NoProduct;
+    State state = NoProduct;
     CItemInfo header;
     CImgFileArray photos;
     int currentPhoto = -1; // index of the photo shown on the canvas, -1 for none
@@ -27,7 +27,7 @@ public:
     bool modified = false;
     CUploadResult publication;
 
-    // Deletes every photo entry, resets header and publication, state 1, no current photo,
+    // Deletes every photo entry, resets header and publication, NoProduct, no current photo,
     // not modified.
     void Clear();
     // Exchanges everything with another product: an opened product replaces the open one only

@@ -64,7 +64,7 @@ public:
     // Each photograph's "<itemId>_nnnn.vmi" in the folder is copied into the temporary folder as
     // its working copy (refused when a file of that name is there) and its thumbnail made.
     // Photographs appended before a failure stay until the caller clears the product. Success
-    // leaves the product in state 3.
+    // leaves the product OpenedProduct.
     static bool ReadDescription(CProduct &product, const QString &folder, const QString &itemId,
                                 const QString &tempFolder, const AcceptPhoto &accept = {});
 };

@@ -139,7 +139,7 @@ QString CWorkingFolders::UniqueName(const QString &folder, const QString &name,
     const QString stem = parts.completeBaseName();
     const QString suffix = parts.suffix().isEmpty() ? QString() : QLatin1Char('.') + parts.suffix();
     for (int n = 2;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
+        QString candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(suffix);
         if (isFree(candidate))
             return candidate;
     }

@@ -4,9 +4,13 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <new>
 
 namespace {
+
+// Files are read in pieces of this size.
+constexpr qint64 kReadPiece = 1 << 20;
 
 // Builds the DOM from the stream reader so that every rule of the reader is applied in one
 // pass: no document type, bounded depth, white-space-only text dropped, namespaces resolved.
@@ -100,15 +104,23 @@ bool CXmlDocument::Open(const QString &path)
     m_path = path;
     if (file.size() > MaxFileSize)
         return false;
-    // The size may change while reading (or not be known for special files): read at most one
-    // byte past the limit and refuse anything longer.
+    // The size may change while reading: read in pieces, at most one byte past the limit, and
+    // refuse anything longer. One read of the whole limit would reserve 64 MB for every file.
     QByteArray bytes;
     try {
-        bytes = file.read(MaxFileSize + 1);
+        for (;;) {
+            const QByteArray piece
+                = file.read(std::min<qint64>(kReadPiece, MaxFileSize + 1 - bytes.size()));
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+            if (bytes.size() > MaxFileSize)
+                return false;
+        }
     } catch (...) {
         return false;
     }
-    if (bytes.size() > MaxFileSize || file.error() != QFileDevice::NoError)
+    if (file.error() != QFileDevice::NoError)
         return false;
     return Parse(bytes);
 }

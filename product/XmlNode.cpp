@@ -103,7 +103,7 @@ QString CXmlNode::GetString()
 {
     if (m_element.isNull())
         return QString();
-    const QString text = m_element.text();
+    QString text = m_element.text();
     if (text.isEmpty()) {
         ReplaceText(QString());
         return QString();

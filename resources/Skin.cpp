@@ -305,17 +305,11 @@ QList<SkinEntry> CSkin::Entries()
     return QList<SkinEntry>(std::begin(kTable), std::end(kTable));
 }
 
-QStringList CSkin::CaptionFamilies()
-{
-    return {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR"),
-            QStringLiteral("Noto Sans KR"), QStringLiteral("UnDotum")};
-}
-
 void CSkin::InstallFontSubstitutions()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        const QStringList gothic = CaptionFamilies();
+        const QStringList gothic = CSkinArt::CaptionFamilies();
         const QStringList serif
             = {QStringLiteral("NanumMyeongjo"), QStringLiteral("Noto Serif CJK KR"),
                QStringLiteral("NanumGothic")};

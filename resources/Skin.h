@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SkinEntry.h"
+
 #include <QCursor>
 #include <QImage>
 #include <QList>
@@ -15,32 +17,6 @@
 //
 // A button strip is one image of four equal states stacked from the top: normal, hover,
 // pressed, disabled (strip 157 is 13 × 52, so each state is 13 × 13).
-
-enum class SkinKind { Bitmap, Png, Cursor };
-
-enum class SkinRole {
-    Strip, // four-state button strip
-    FramePiece, // one of the eight pieces of a popup or main-window frame
-    Background, // a whole dialog face, with its title band and border
-    Tile, // a piece repeated horizontally (toolbar header)
-    Track, // slider track piece (left end, middle tile, right end)
-    Thumb, // slider thumb
-    Picture, // a single picture (card, grip, ring, badge, arrows, pin, labels)
-    Cursor
-};
-
-struct SkinEntry
-{
-    SkinKind kind;
-    int number;
-    int width; // whole picture; a strip's state is width × height / 4
-    int height;
-    SkinRole role;
-    const char *caption; // UTF-8 Korean caption drawn on it, or ""
-    int style; // how the painter draws it; see SkinArt.h
-    int arg; // style argument (colour, line width, glyph, hot spot)
-};
-
 class CSkin
 {
 public:
@@ -73,7 +49,4 @@ public:
     // Maps the face names the windows ask for ("굴림", "돋움", "MS Shell Dlg" …) onto the
     // installed Korean faces. Idempotent; Picture() runs it before the first drawing.
     static void InstallFontSubstitutions();
-
-    // The faces the skin draws captions with, best first.
-    static QStringList CaptionFamilies();
 };

@@ -70,10 +70,16 @@ void DoubleArrow(QPainter &p, bool vertical)
 
 } // namespace
 
+QStringList CSkinArt::CaptionFamilies()
+{
+    return {QStringLiteral("NanumGothic"), QStringLiteral("Noto Sans CJK KR"),
+            QStringLiteral("Noto Sans KR"), QStringLiteral("UnDotum")};
+}
+
 QFont CSkinArt::CaptionFont(int pixelSize, bool bold)
 {
     QFont font;
-    font.setFamilies(CSkin::CaptionFamilies());
+    font.setFamilies(CaptionFamilies());
     font.setPixelSize(std::max(6, pixelSize));
     font.setWeight(bold ? QFont::Bold : QFont::Normal);
     font.setHintingPreference(QFont::PreferFullHinting);

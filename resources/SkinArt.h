@@ -1,12 +1,13 @@
 #pragma once
 
-#include "Skin.h"
+#include "SkinEntry.h"
 
 #include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QStringList>
 
 #include <array>
 
@@ -71,6 +72,8 @@ public:
     // top, top-right, right, bottom-right, bottom, bottom-left, left.
     static void DrawFrame(QPainter &p, const QRect &rect, const std::array<QImage, 8> &pieces);
 
+    // The faces the skin draws captions with, best first.
+    static QStringList CaptionFamilies();
     // A caption font of the given pixel size from the installed Korean faces.
     static QFont CaptionFont(int pixelSize, bool bold = false);
 

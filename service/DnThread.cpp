@@ -4,7 +4,9 @@
 
 CDnThread::CDnThread(QObject *parent)
     : QObject(parent)
-    , m_http(this)
+    , m_http([this](qint32 received, const char *chunk, qint32 size) {
+        return WriteChunk(received, chunk, size);
+    })
 { }
 
 CDnThread::~CDnThread()
@@ -52,7 +54,7 @@ bool CDnThread::WriteChunk(qint32 received, const char *chunk, qint32 size)
     if (m_file.write(chunk, size) != size)
         return false;
     m_received = received;
-    emit Progress(1, 0);
+    emit Progress(TransferStep::Advanced, 0);
     return true;
 }
 
@@ -61,7 +63,7 @@ void CDnThread::Run()
     if (!m_http.OpenUrl(m_url, true)) {
         m_file.close();
         if (!IsCancelled())
-            emit Progress(2, 0);
+            emit Progress(TransferStep::Ended, 0);
         return;
     }
     if (IsCancelled()) {
@@ -74,10 +76,10 @@ void CDnThread::Run()
     if (m_total < kMinPackageBytes) {
         m_http.CloseRequest();
         m_file.close();
-        emit Progress(2, 0);
+        emit Progress(TransferStep::Ended, 0);
         return;
     }
-    emit Progress(0, 0);
+    emit Progress(TransferStep::Began, 0);
     // The body may not run past what the answer announced.
     bool ok = m_http.ReadChunks(kChunkSize, m_total.load());
     m_http.CloseRequest();
@@ -88,5 +90,5 @@ void CDnThread::Run()
         ok = false;
     if (IsCancelled())
         return;
-    emit Progress(2, ok ? 1 : 0);
+    emit Progress(TransferStep::Ended, ok ? 1 : 0);
 }

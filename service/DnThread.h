@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpDown.h"
+#include "TransferStep.h"
 
 #include <QFile>
 #include <QObject>
@@ -12,17 +13,15 @@
 // Downloads one package to a local file on a thread of its own. Progress goes out as the
 // Progress signal, which the owner connects with Qt::QueuedConnection so the worker never waits
 // for the interface:
-//   (0, 0)  the body begins; Total() is known
-//   (1, 0)  bytes were written; Received() has grown
-//   (2, ok) the transfer ended, ok 1 on success; never sent after Cancel.
+//   (Began, 0)    the body begins; Total() is known
+//   (Advanced, 0) bytes were written; Received() has grown
+//   (Ended, ok)   the transfer ended, ok 1 on success; never sent after Cancel.
 // The owner reads the counts from the object, not from the signal. The thread never deletes the
 // object; the owner calls Wait() (or deletes it, which cancels and waits).
 class CDnThread : public QObject
 {
     Q_OBJECT
 public:
-    // The notification number the dialogs of this program use for downloads.
-    static constexpr int kMessage = 1078;
     static constexpr qint32 kChunkSize = 1024;
     // Answers of this size or less (a missing Content-Length included) are not packages.
     static constexpr qint32 kMinPackageBytes = 10;
@@ -48,7 +47,7 @@ public:
     bool WriteChunk(qint32 received, const char *chunk, qint32 size);
 
 signals:
-    void Progress(int code, int param);
+    void Progress(TransferStep step, int param);
 
 private:
     void Run();

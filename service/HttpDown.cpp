@@ -1,13 +1,11 @@
 #include "HttpDown.h"
 
-#include "DnThread.h"
-
-CHttpDown::CHttpDown(CDnThread *worker)
+CHttpDown::CHttpDown(Sink sink)
     : CUbHttpDown(QStringLiteral("VmEditor"))
-    , m_worker(worker)
+    , m_sink(std::move(sink))
 { }
 
 bool CHttpDown::OnData(qint32, qint32 received, const char *chunk, qint32 size)
 {
-    return m_worker->WriteChunk(received, chunk, size);
+    return m_sink(received, chunk, size);
 }

@@ -2,17 +2,20 @@
 
 #include "UbHttpDown.h"
 
-class CDnThread;
+#include <functional>
 
-// The download worker's HTTP client: each chunk of the body goes to the worker's file.
+// The download worker's HTTP client: each chunk of the body goes to the sink (the worker's
+// file), with the count received so far; false from the sink stops the download.
 class CHttpDown : public CUbHttpDown
 {
 public:
-    explicit CHttpDown(CDnThread *worker);
+    using Sink = std::function<bool(qint32 received, const char *chunk, qint32 size)>;
+
+    explicit CHttpDown(Sink sink);
 
 protected:
     bool OnData(qint32 contentLength, qint32 received, const char *chunk, qint32 size) override;
 
 private:
-    CDnThread *m_worker;
+    Sink m_sink;
 };

@@ -38,10 +38,17 @@ bool FetchServiceXml(const QString &url, CServiceAnswer &answer)
         return false;
     const CUbHttpBuffer body = http.ReadAll(10240, 10240, false, 1024, ServiceApi::kMaxAnswerBytes);
     http.CloseRequest();
-    if (!body || body.size < 2)
+    return body && ReadServiceXml(body.toByteArray(), answer);
+}
+
+bool ReadServiceXml(const QByteArray &body, CServiceAnswer &answer)
+{
+    answer.document.Close();
+    answer.root = CXmlNode::Empty();
+    if (body.size() < 2)
         return false;
     // Answers are UTF-8; LoadBytes refuses a body that does not decode.
-    if (!answer.document.LoadBytes(body.toByteArray()))
+    if (!answer.document.LoadBytes(body))
         return false;
     answer.root = answer.document.GetRoot();
     if (answer.root->IsNull())
@@ -59,8 +66,12 @@ bool ServiceLoginWithKey(const QString &host, const QString &userId, const QStri
                          QString &pnsCd, QString &error)
 {
     CServiceAnswer answer;
-    if (!FetchServiceXml(ServiceUrls::Login(host, userId, serviceKey), answer))
-        return false;
+    return FetchServiceXml(ServiceUrls::Login(host, userId, serviceKey), answer)
+        && ReadLoginAnswer(answer, pnsCd, error);
+}
+
+bool ReadLoginAnswer(const CServiceAnswer &answer, QString &pnsCd, QString &error)
+{
     const QString result = answer.root->GetChild(QStringLiteral("Result"))->GetString();
     if (result.compare(QLatin1String("Success"), Qt::CaseInsensitive) == 0) {
         pnsCd = answer.root->GetChild(QStringLiteral("PnsCd"))->GetString();
@@ -77,6 +88,13 @@ bool GetCategories(const QString &host, const QString &parentId, const QString &
     CServiceAnswer answer;
     if (!FetchServiceXml(ServiceUrls::Categories(host, parentId, pnsCd), answer))
         return false;
+    ReadCategories(answer, categories);
+    return true;
+}
+
+void ReadCategories(const CServiceAnswer &answer, CCategoryArray &categories)
+{
+    categories.RemoveAll();
     const CXmlNodesPtr children = answer.root->GetChildren();
     for (int i = 0; i < children->GetCount(); ++i) {
         const CXmlNodePtr item = children->GetItem(i);
@@ -93,7 +111,6 @@ bool GetCategories(const QString &host, const QString &parentId, const QString &
         category->type = type;
         categories.Append(category);
     }
-    return true;
 }
 
 bool GetProductKey(const QString &host, const QString &userId, const QString &password,
@@ -107,8 +124,12 @@ bool GetProductKeyWithServiceKey(const QString &host, const QString &userId,
                                  const QString &serviceKey, const QString &pnsCd, QString &itemId)
 {
     CServiceAnswer answer;
-    if (!FetchServiceXml(ServiceUrls::ProductKey(host, userId, pnsCd, serviceKey), answer))
-        return false;
+    return FetchServiceXml(ServiceUrls::ProductKey(host, userId, pnsCd, serviceKey), answer)
+        && ReadProductKey(answer, itemId);
+}
+
+bool ReadProductKey(const CServiceAnswer &answer, QString &itemId)
+{
     const CXmlNodePtr node = answer.root->GetChild(QStringLiteral("ItemId"));
     if (node->IsNull())
         return false;
@@ -128,7 +149,13 @@ bool GetItemList(const QString &host, int page, const QString &pnsCd, const QStr
                                                visibility, serviceKey),
                          answer))
         return false;
+    ReadItemList(answer, items);
+    return true;
+}
 
+void ReadItemList(const CServiceAnswer &answer, COpenItemArray &items)
+{
+    items.Reset();
     // One working record for the whole answer: a display field an item lacks keeps the value
     // of the item before it. What names the item (its id and keys) is each entry's own: an
     // entry without them is skipped, since choosing it would open another product.
@@ -191,5 +218,4 @@ bool GetItemList(const QString &host, int page, const QString &pnsCd, const QStr
             }
         }
     }
-    return true;
 }

@@ -24,6 +24,16 @@ inline constexpr qint32 kRequestDeadlineMs = 60000;
 // GET url and parse its answer. False when the request fails, the status is not 2xx, the body
 // has fewer than 2 bytes, or it is not well-formed XML.
 bool FetchServiceXml(const QString &url, CServiceAnswer &answer);
+// The parsing half of FetchServiceXml, for a body already received: false when it has fewer
+// than 2 bytes or is not well-formed XML (in UTF-8).
+bool ReadServiceXml(const QByteArray &body, CServiceAnswer &answer);
+
+// What the actions below read from a parsed answer; each fills its outputs as its action
+// describes. The service is outside the program: these take any answer.
+bool ReadLoginAnswer(const CServiceAnswer &answer, QString &pnsCd, QString &error);
+void ReadCategories(const CServiceAnswer &answer, CCategoryArray &categories);
+bool ReadProductKey(const CServiceAnswer &answer, QString &itemId);
+void ReadItemList(const CServiceAnswer &answer, COpenItemArray &items);
 
 // True when the service answered Result "Success" (any case); pnsCd then holds the partner code
 // (possibly empty). On a refusal, error holds the Result text (possibly empty); when no answer

@@ -15,7 +15,8 @@ QByteArray Convert(const char *to, const char *from, const QByteArray &input, in
                    const QByteArray &replacement)
 {
     iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1))
+    // iconv_open says it failed with (iconv_t)-1, a pointer made from an integer.
+    if (cd == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr)
         return QByteArray();
     QByteArray out;
     QByteArray in = input;

@@ -196,10 +196,12 @@ bool CUbHttpFileUp::SendFile(const QString &remoteFileName, const QString &local
     const std::string fullUrl
         = "http://" + host.toStdString() + ':' + std::to_string(port) + path.toUtf8().toStdString();
     curl_slist *headers = nullptr;
+    // One header line in two pieces.
+    static constexpr const char *kAccept
+        = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+          "application/vnd.ms-powerpoint, application/vnd.ms-excel, application/msword, */*";
     for (const char *line :
-         {"Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
-          "application/vnd.ms-powerpoint, application/vnd.ms-excel, application/msword, */*",
-          "Accept-Language: ko",
+         {kAccept, "Accept-Language: ko",
           "Content-Type: multipart/form-data; boundary=---------------------------7d16d3Ubrik",
           "Connection: Keep-Alive", "Pragma: no-cache", "Cache-Control: no-cache", "Expect:"})
         headers = curl_slist_append(headers, line);

@@ -6,7 +6,7 @@
 
 CUpThread::CUpThread(QObject *parent)
     : QObject(parent)
-    , m_http(this)
+    , m_http([this](qint32 total) { Began(total); }, [this](qint32 sent) { return Sent(sent); })
 { }
 
 CUpThread::~CUpThread()
@@ -50,13 +50,13 @@ void CUpThread::Wait()
 void CUpThread::Began(qint32 total)
 {
     m_total = total;
-    emit Progress(0, total);
+    emit Progress(TransferStep::Began, total);
 }
 
 bool CUpThread::Sent(qint32 sent)
 {
     m_sent = sent;
-    emit Progress(1, 0);
+    emit Progress(TransferStep::Advanced, 0);
     return !IsCancelled();
 }
 
@@ -106,5 +106,5 @@ void CUpThread::Run()
             m_result = result;
     }
     if (!IsCancelled())
-        emit Progress(2, ok ? 1 : 0);
+        emit Progress(TransferStep::Ended, ok ? 1 : 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HttpUp.h"
+#include "TransferStep.h"
 #include "UploadResult.h"
 
 #include <QObject>
@@ -11,16 +12,14 @@
 
 // Uploads one package on a thread of its own and reads the service's answer. Progress goes out
 // as the Progress signal, connected by the owner with Qt::QueuedConnection:
-//   (0, total) the file begins; Total() is its size
-//   (1, 0)     a piece went out; Sent() has grown
-//   (2, ok)    the upload ended, ok 1 on success; never sent after Cancel.
+//   (Began, total) the file begins; Total() is its size
+//   (Advanced, 0)  a piece went out; Sent() has grown
+//   (Ended, ok)    the upload ended, ok 1 on success; never sent after Cancel.
 // After the end notification (or Wait) the owner takes ErrorText() and Result().
 class CUpThread : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int kMessage = 1079;
-
     explicit CUpThread(QObject *parent = nullptr);
     ~CUpThread() override;
 
@@ -46,7 +45,7 @@ public:
     bool Sent(qint32 sent);
 
 signals:
-    void Progress(int code, int param);
+    void Progress(TransferStep step, int param);
 
 private:
     void Run();

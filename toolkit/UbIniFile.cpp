@@ -8,7 +8,7 @@ namespace {
 // The profile reader's view of a value for a key it could not find.
 QString LookUp(const QString &path, const QString &section, const QString &key)
 {
-    const QString missing = QString::fromLatin1(CUbIniFile::kMissingMarker);
+    QString missing = QString::fromLatin1(CUbIniFile::kMissingMarker);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return missing;

@@ -1,7 +1,6 @@
 #include "UbRegConfig.h"
 
 #include "ToolkitLog.h"
-#include "VmReg.h"
 
 #include <QDir>
 #include <QFile>
@@ -213,8 +212,8 @@ bool CUbRegConfig::LoadCalibration(double &pixelPerMilliX, double &pixelPerMilli
 {
     pixelPerMilliX = 0.0;
     pixelPerMilliY = 0.0;
-    const std::optional<QString> textX = ReadString(QLatin1String(CVmReg::kPixelPerMilliX));
-    const std::optional<QString> textY = ReadString(QLatin1String(CVmReg::kPixelPerMilliY));
+    const std::optional<QString> textX = ReadString(QLatin1String(kPixelPerMilliX));
+    const std::optional<QString> textY = ReadString(QLatin1String(kPixelPerMilliY));
     if (!textX || !textY)
         return false;
     const double x = ParseDecimalC(*textX);
@@ -230,9 +229,7 @@ bool CUbRegConfig::LoadCalibration(double &pixelPerMilliX, double &pixelPerMilli
 bool CUbRegConfig::SaveCalibration(double pixelPerMilliX, double pixelPerMilliY)
 {
     // QString::asprintf never uses the user's locale, so the decimal point is always ".".
-    if (!WriteString(QLatin1String(CVmReg::kPixelPerMilliX),
-                     QString::asprintf("%f", pixelPerMilliX)))
+    if (!WriteString(QLatin1String(kPixelPerMilliX), QString::asprintf("%f", pixelPerMilliX)))
         return false;
-    return WriteString(QLatin1String(CVmReg::kPixelPerMilliY),
-                       QString::asprintf("%f", pixelPerMilliY));
+    return WriteString(QLatin1String(kPixelPerMilliY), QString::asprintf("%f", pixelPerMilliY));
 }

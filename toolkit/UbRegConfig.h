@@ -17,6 +17,9 @@ class CUbRegConfig
 public:
     // Largest string the readers accept, in bytes of UTF-16 data (512 characters).
     static constexpr int kMaxStringBytes = 1024;
+    // The values LoadCalibration and SaveCalibration keep the densities in.
+    static constexpr const char *kPixelPerMilliX = "PixelPerMilliX";
+    static constexpr const char *kPixelPerMilliY = "PixelPerMilliY";
 
     CUbRegConfig();
     virtual ~CUbRegConfig();

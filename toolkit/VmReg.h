@@ -14,8 +14,8 @@ public:
     static constexpr const char *kUserKey = "UserKey";
     // Where older versions kept the password in plain text; removed at the next write.
     static constexpr const char *kUserPw = "UserPW";
-    static constexpr const char *kPixelPerMilliX = "PixelPerMilliX";
-    static constexpr const char *kPixelPerMilliY = "PixelPerMilliY";
+    // kPixelPerMilliX and kPixelPerMilliY come from CUbRegConfig, whose calibration pair they
+    // name.
     static constexpr const char *kMonitorInch = "MonitorInch";
     static constexpr const char *kMonitorDiagonal = "MonitorDiagonal"; // "15.6": with decimals
     // "1920x1080 DP-1": the monitor the calibration was made on, its device pixels and name.

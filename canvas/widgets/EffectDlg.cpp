@@ -54,8 +54,8 @@ bool CEffectDlg::OnInitDialog()
 CUbSliderCtrl *CEffectDlg::MakeSlider(int id, const QRect &rect, int minimum, int maximum,
                                       int position)
 {
-    CUbSliderCtrl *slider = CUbSliderCtrl::MakeColourSlider(this, id, kSliderMessage, rect, minimum,
-                                                            maximum, position);
+    CUbSliderCtrl *slider
+        = CUbSliderCtrl::MakeColourSlider(this, id, rect, minimum, maximum, position);
     // The slider posts its notifications, so the positions read here are the settled ones.
     connect(slider, &CUbSliderCtrl::Notification, this, [this](int code, int) { OnSlider(code); });
     return slider;

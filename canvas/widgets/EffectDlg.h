@@ -26,7 +26,6 @@ public:
     static constexpr int kCancelId = 1010;
     static constexpr int kApplyBitmap = 245;
     static constexpr int kCancelBitmap = 246;
-    static constexpr int kSliderMessage = 1077;
 
     explicit CEffectDlg(QWidget *parent = nullptr);
 

@@ -71,7 +71,8 @@ void CPropSheetDlg::MakeAddButton(int x, int y)
     connect(m_addButton, &QPushButton::clicked, this, &CPropSheetDlg::addRequested);
 }
 
-void CPropSheetDlg::ConnectRow(const QList<CUbImgButton *> &row, std::function<void(int)> take)
+void CPropSheetDlg::ConnectRow(const QList<CUbImgButton *> &row,
+                               const std::function<void(int)> &take)
 {
     for (int i = 0; i < row.size(); ++i) {
         connect(row.at(i), &QAbstractButton::clicked, this, [this, row, i, take] {

@@ -57,7 +57,7 @@ protected:
     static int LatchedIndex(const QList<CUbImgButton *> &row);
     void MakeAddButton(int x, int y);
     // A click on row button index: latch it, then let the sheet take the value.
-    void ConnectRow(const QList<CUbImgButton *> &row, std::function<void(int)> take);
+    void ConnectRow(const QList<CUbImgButton *> &row, const std::function<void(int)> &take);
     // Reads the controls into the own record and reports the change.
     void Changed();
     virtual CBasePropInfo &OwnRecord() = 0;

@@ -184,8 +184,8 @@ void CProperityDlg::OnAdd()
 CUbSliderCtrl *CProperityDlg::MakeSlider(int id, const QRect &rect, int minimum, int maximum,
                                          int position)
 {
-    CUbSliderCtrl *slider = CUbSliderCtrl::MakeColourSlider(this, id, kSliderMessage, rect, minimum,
-                                                            maximum, position);
+    CUbSliderCtrl *slider
+        = CUbSliderCtrl::MakeColourSlider(this, id, rect, minimum, maximum, position);
     connect(slider, &CUbSliderCtrl::Notification, this, [this](int code, int) { OnSlider(code); });
     return slider;
 }

@@ -34,7 +34,6 @@ public:
     static constexpr int kLineTabImage = 192;
     static constexpr int kBrightnessId = 4098;
     static constexpr int kContrastId = 4097;
-    static constexpr int kSliderMessage = 1077;
 
     explicit CProperityDlg(QWidget *parent = nullptr);
 

@@ -63,26 +63,26 @@ void CFileTransferDlg::Layout()
     m_cancel->move((width() - m_cancel->width()) / 2, 96);
 }
 
-void CFileTransferDlg::OnProgress(int code, int param)
+void CFileTransferDlg::OnProgress(TransferStep step, int param)
 {
     // A notification still queued when the worker was told to stop is not acted on.
     if (m_ended || !HasWorker())
         return;
-    switch (code) {
-    case 0:
+    switch (step) {
+    case TransferStep::Began:
         m_bar->setRange(0, std::max(1, WorkerTotal()));
         m_bar->setValue(0);
         break;
-    case 1:
+    case TransferStep::Advanced:
         m_bar->setValue(std::min(WorkerDone(), m_bar->maximum()));
         break;
-    case 2: {
+    case TransferStep::Ended: {
         m_ended = true;
         m_bar->setValue(std::min(WorkerDone(), m_bar->maximum()));
         CollectResults();
         CancelWorker();
         DeleteWorker();
-        emit Notified(code, param);
+        emit Notified(step, param);
         if (param == 1) {
             done(Accepted);
         } else {
@@ -92,10 +92,8 @@ void CFileTransferDlg::OnProgress(int code, int param)
         }
         return;
     }
-    default:
-        return;
     }
-    emit Notified(code, param);
+    emit Notified(step, param);
 }
 
 void CFileTransferDlg::reject()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TransferStep.h"
 #include "VmPopupDialog.h"
 
 #include <QString>
@@ -38,7 +39,7 @@ public:
 
 signals:
     // Each worker notification the dialog acted on, for whoever watches the transfer.
-    void Notified(int code, int param);
+    void Notified(TransferStep step, int param);
 
 protected:
     CFileTransferDlg(int templateId, const QString &text, QWidget *parent);
@@ -60,7 +61,7 @@ protected:
     // The fixed text of a failure without a text of its own.
     virtual QString FailureText() const = 0;
 
-    void OnProgress(int code, int param);
+    void OnProgress(TransferStep step, int param);
 
 private:
     QString m_message;

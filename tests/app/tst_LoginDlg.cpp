@@ -1,6 +1,5 @@
 // The login dialog as a widget: its layout over the background, typing and clicking into it with
-// QTest, the default dialog runner inside RunLogin, and the screenshot kept in
-// $VM_SCREENSHOT_DIR (and the build folder).
+// QTest, and the default dialog runner inside RunLogin.
 #include "Login.h"
 #include "LoginDlg.h"
 #include "ServiceKey.h"
@@ -10,7 +9,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -192,7 +190,7 @@ TEST_F(LoginWithDialog, TypedValuesAreSentAndRememberedWhenTicked)
     EXPECT_FALSE(key.ReadString(QLatin1String(CVmReg::kUserPw)).has_value());
 }
 
-TEST(LoginDlgScreenshot, KeepsThePicture)
+TEST(LoginDlgLook, EditsSitInTheWellsAndTheBoxIsTicked)
 {
     CLoginDlg dialog;
     dialog.m_userId = QStringLiteral("demo");
@@ -205,12 +203,6 @@ TEST(LoginDlgScreenshot, KeepsThePicture)
     // over the face.
     EXPECT_EQ(QColor(shot.pixel(285, 51)), QColor(Qt::white));
     EXPECT_NE(shot.pixel(100, 52), shot.pixel(285, 51));
-    ASSERT_TRUE(shot.save(QStringLiteral(VM_TEST_BINARY_DIR "/login.png")));
-    const QString dir = qEnvironmentVariable("VM_SCREENSHOT_DIR");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        ASSERT_TRUE(shot.save(dir + QStringLiteral("/login.png")));
-    }
 }
 
 } // namespace

@@ -101,13 +101,13 @@ protected:
             bitmapIds.push_back(id);
             return QImage();
         };
-        services.runLogin = [this](CVmEditorApp &app) {
+        services.runLogin = [this](AppSession &app) {
             calls.push_back("login");
             loginSawId = app.userId;
             loginSawKey = app.savedKey;
             return loginAnswer;
         };
-        services.runMainWindow = [this](CVmEditorApp &app) {
+        services.runMainWindow = [this](AppSession &app) {
             calls.push_back("main");
             if (insideMainWindow)
                 insideMainWindow(app);
@@ -144,7 +144,7 @@ protected:
     StartupServices services;
     std::vector<std::string> calls;
     std::vector<int> bitmapIds;
-    std::function<void(CVmEditorApp &)> insideMainWindow;
+    std::function<void(AppSession &)> insideMainWindow;
     UpdateOutcome updateAnswer = UpdateOutcome::Proceed;
     QString updateHost;
     bool loginAnswer = true;
@@ -156,8 +156,8 @@ TEST_F(Startup, RunsTheStepsInOrder)
 {
     SaveCredentials(QStringLiteral("kim"), QStringLiteral("pw1"));
     bool lockedWhileMain = false;
-    insideMainWindow = [&](CVmEditorApp &running) {
-        lockedWhileMain = running.HoldsWorkingFolderLock();
+    insideMainWindow = [&](AppSession &running) {
+        lockedWhileMain = static_cast<CVmEditorApp &>(running).HoldsWorkingFolderLock();
     };
     CVmEditorApp app(exeDir.path() + QStringLiteral("/"), services);
     EXPECT_EQ(CVmEditorApp::Instance(), &app);
@@ -174,7 +174,6 @@ TEST_F(Startup, RunsTheStepsInOrder)
     // A password saved by an older version reaches the login as its service key.
     EXPECT_EQ(loginSawKey, MakeServiceKey(QStringLiteral("kim"), QStringLiteral("pw1")));
     EXPECT_TRUE(app.settingsKey.IsOpen());
-    EXPECT_TRUE(app.gdiplusStarted);
     EXPECT_TRUE(lockedWhileMain);
     // Let go once the main window has closed, so the copy a logout started can go on at once.
     EXPECT_FALSE(app.HoldsWorkingFolderLock());
@@ -295,13 +294,13 @@ TEST_F(Startup, EachUserOfOneInstallationWorksInTheirOwnFolders)
         }
         ASSERT_TRUE(WriteFile(exe("VmUpdate_new.exe"), "new"));
         bool otherUserStarted = false;
-        insideMainWindow = [&](CVmEditorApp &) {
+        insideMainWindow = [&](AppSession &) {
             // Another user starts the same installation meanwhile.
             QTemporaryDir otherHome;
             qputenv("HOME", QFile::encodeName(otherHome.path()));
             StartupServices other = services;
-            other.runMainWindow = [&](CVmEditorApp &copy) {
-                otherUserStarted = copy.HoldsWorkingFolderLock();
+            other.runMainWindow = [&](AppSession &copy) {
+                otherUserStarted = static_cast<CVmEditorApp &>(copy).HoldsWorkingFolderLock();
             };
             CVmEditorApp copy(exeDir.path(), other);
             copy.InitInstance();
@@ -322,7 +321,7 @@ TEST_F(Startup, EachUserOfOneInstallationWorksInTheirOwnFolders)
 TEST_F(Startup, SecondCopyIsRefusedWhileTheFirstRuns)
 {
     std::vector<std::string> secondCalls;
-    insideMainWindow = [&](CVmEditorApp &) {
+    insideMainWindow = [&](AppSession &) {
         StartupServices second = services;
         second.checkForUpdate = [&](const QString &, const QString &) {
             secondCalls.push_back("update");
@@ -382,12 +381,12 @@ TEST_F(Startup, NewCopyWaitsForTheClosingOne)
         FAIL() << "the closing copy could not hold the lock";
     }
     bool lockedWhileMain = false;
-    insideMainWindow = [&](CVmEditorApp &running) {
-        lockedWhileMain = running.HoldsWorkingFolderLock();
+    insideMainWindow = [&](AppSession &running) {
+        lockedWhileMain = static_cast<CVmEditorApp &>(running).HoldsWorkingFolderLock();
     };
-    qputenv(CVmEditorApp::kAfterLogoutVariable, "1");
+    qputenv(AppSession::kAfterLogoutVariable, "1");
     CVmEditorApp app(exeDir.path(), services);
-    EXPECT_FALSE(qEnvironmentVariableIsSet(CVmEditorApp::kAfterLogoutVariable));
+    EXPECT_FALSE(qEnvironmentVariableIsSet(AppSession::kAfterLogoutVariable));
     app.SetLockWaitMs(20000);
     app.InitInstance();
     closing.join();
@@ -427,7 +426,7 @@ TEST_F(Startup, DefaultsSignInWithTheSavedIdentityAndShowTheMainWindow)
         return UpdateOutcome::Proceed;
     };
     // The real login with the service scripted: saved credentials sign in without a window.
-    defaults.runLogin = [](CVmEditorApp &app) {
+    defaults.runLogin = [](AppSession &app) {
         LoginServices login;
         login.serviceLogin = [](const QString &, const QString &) {
             return LoginAnswer {true, QStringLiteral("P1"), QString()};

@@ -1,4 +1,5 @@
 #include "PrimaryScreen.h"
+#include "ScopedLocale.h"
 #include "ScreenCalibration.h"
 #include "VmReg.h"
 
@@ -6,10 +7,8 @@
 #include <QSettings>
 
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <gtest/gtest.h>
-#include <string>
 
 namespace {
 
@@ -41,15 +40,11 @@ TEST_F(StoredCalibration, RoundTripKeepsSixDecimals)
 
 TEST_F(StoredCalibration, DecimalPointDoesNotFollowTheUserLocale)
 {
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    QLocale::setDefault(QLocale(QLocale::German));
+    const ScopedLocale german("de_DE.UTF-8", QLocale(QLocale::German));
     ASSERT_TRUE(SaveCalibration(reg, {4.25, 3.5}));
     EXPECT_EQ(reg.ReadString(QLatin1String(CVmReg::kPixelPerMilliX)), QStringLiteral("4.250000"));
     EXPECT_EQ(LoadCalibration(reg), (ScreenCalibration {4.25, 3.5}));
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_NUMERIC, previous.c_str());
-    if (!german)
+    if (!german.CApplied())
         GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; only Qt's locale was switched";
 }
 

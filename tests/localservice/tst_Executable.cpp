@@ -1,6 +1,7 @@
 // vm-localservice as scripts/run uses it: started on a data folder, probed with --check,
 // stopped with SIGTERM.
 #include "ServiceKey.h"
+#include "ServiceProcess.h"
 #include "ServiceUrls.h"
 #include "SocialStandInServer.h"
 #include "UbHttpDown.h"
@@ -9,30 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-
-// A port nothing listens on right now.
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
 
 int Check(int port)
 {
@@ -46,7 +27,7 @@ TEST(LocalServiceExecutable, ServesUntilTerminated)
 {
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     ASSERT_GT(port, 0);
     EXPECT_EQ(Check(port), 1);
 
@@ -88,10 +69,10 @@ TEST(LocalServiceExecutable, ServesTheSocialStandInOverTls)
         GTEST_SKIP() << "openssl cannot make a test certificate";
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
-    const int port = FreePort();
-    int socialPort = FreePort();
+    const int port = FreeLoopbackPort();
+    int socialPort = FreeLoopbackPort();
     for (int i = 0; i < 10 && socialPort == port; ++i)
-        socialPort = FreePort();
+        socialPort = FreeLoopbackPort();
     ASSERT_GT(port, 0);
     ASSERT_GT(socialPort, 0);
     ASSERT_NE(socialPort, port);
@@ -132,7 +113,7 @@ TEST(LocalServiceExecutable, DataFolderServesOneProcessOnly)
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString data = temp.filePath(QStringLiteral("data"));
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     QProcess first;
     first.start(QStringLiteral(VM_LOCALSERVICE_EXE),
                 {QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(port)});
@@ -145,10 +126,11 @@ TEST(LocalServiceExecutable, DataFolderServesOneProcessOnly)
         QStringList args;
     } rows[] = {
         {"SecondService",
-         {QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(FreePort())}},
+         {QStringLiteral("--data"), data, QStringLiteral("--port"),
+          QString::number(FreeLoopbackPort())}},
         {"SeedDemo",
-         {QStringLiteral("--data"), data, QStringLiteral("--port"), QString::number(FreePort()),
-          QStringLiteral("--seed-demo")}},
+         {QStringLiteral("--data"), data, QStringLiteral("--port"),
+          QString::number(FreeLoopbackPort()), QStringLiteral("--seed-demo")}},
     };
     for (const auto &row : rows) {
         QProcess second;
@@ -173,7 +155,7 @@ TEST(LocalServiceExecutable, DataFolderServesOneProcessOnly)
     QProcess seed;
     seed.start(QStringLiteral(VM_LOCALSERVICE_EXE),
                {QStringLiteral("--data"), data, QStringLiteral("--port"),
-                QString::number(FreePort()), QStringLiteral("--seed-demo")});
+                QString::number(FreeLoopbackPort()), QStringLiteral("--seed-demo")});
     ASSERT_TRUE(seed.waitForFinished(120000));
     EXPECT_EQ(seed.exitCode(), 0) << seed.readAllStandardError().constData();
 }

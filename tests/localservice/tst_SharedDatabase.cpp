@@ -3,68 +3,16 @@
 // and a process killed mid-upload leaves nothing half stored while the other keeps serving.
 // Runs in the PostgreSQL run only (localservice_tst_SharedDatabase_postgres).
 #include "PostgresStore.h"
+#include "ServiceProcess.h"
 #include "helper_ServiceFixture.h"
 
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
 #include <atomic>
-#include <csignal>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    int port = -1;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(fd);
-    return port;
-}
-
-// One service process on a data folder of its own and a free port.
-struct ServiceProcess
-{
-    bool Start(const QString &connection)
-    {
-        port = FreePort();
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral(VM_LOCALSERVICE_EXE),
-                      {QStringLiteral("--data"), data.filePath(QStringLiteral("data")),
-                       QStringLiteral("--database"), connection, QStringLiteral("--port"),
-                       QString::number(port)});
-        return process.waitForStarted(10000) && process.waitForReadyRead(30000)
-            && process.readLine().contains("listening");
-    }
-    void Kill()
-    {
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-        process.waitForFinished(10000);
-    }
-    ~ServiceProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-            process.waitForFinished(10000);
-        }
-    }
-
-    QTemporaryDir data;
-    QProcess process;
-    int port = -1;
-};
 
 class SharedDatabaseTest : public ServiceFixture
 {
@@ -80,9 +28,9 @@ protected:
             GTEST_SKIP() << "the PostgreSQL run is skipped: " << database->Why().toStdString();
         }
         // Started one after the other: the first makes the tables.
-        ASSERT_TRUE(a->Start(database->Connection()));
-        ASSERT_TRUE(b->Start(database->Connection()));
-        port = a->port;
+        ASSERT_TRUE(a->Start(QStringLiteral(VM_LOCALSERVICE_EXE), Shared()));
+        ASSERT_TRUE(b->Start(QStringLiteral(VM_LOCALSERVICE_EXE), Shared()));
+        port = a->Port();
     }
     void TearDown() override { }
 
@@ -137,6 +85,9 @@ protected:
             .toInt();
     }
 
+    // The arguments that put a process on the test's database.
+    QStringList Shared() const { return {QStringLiteral("--database"), database->Connection()}; }
+
     std::unique_ptr<ServiceProcess> a = std::make_unique<ServiceProcess>();
     std::unique_ptr<ServiceProcess> b = std::make_unique<ServiceProcess>();
 };
@@ -153,11 +104,11 @@ TEST_F(SharedDatabaseTest, BothProcessesServeTheSameItems)
         int uploadTo;
         const QByteArray &package;
         QString title;
-    } rows[] = {{"UploadedToTheFirst", a->port, first, QStringLiteral("첫 판")},
-                {"ReplacedThroughTheSecond", b->port, second, QStringLiteral("둘째 판")}};
+    } rows[] = {{"UploadedToTheFirst", a->Port(), first, QStringLiteral("첫 판")},
+                {"ReplacedThroughTheSecond", b->Port(), second, QStringLiteral("둘째 판")}};
     for (const auto &row : rows) {
         ASSERT_TRUE(Stored(UploadTo(row.uploadTo, row.package))) << row.name;
-        for (const int from : {a->port, b->port}) {
+        for (const int from : {a->Port(), b->Port()}) {
             EXPECT_EQ(DownloadFrom(from, itemId), row.package) << row.name << " from " << from;
             EXPECT_EQ(ListedTitle(from, itemId), row.title) << row.name << " from " << from;
         }
@@ -173,16 +124,16 @@ TEST_F(SharedDatabaseTest, RacingUploadsEndWithOneWholePackage)
         const QByteArray viaA = MakePackage(itemId, QStringLiteral("A %1").arg(round));
         const QByteArray viaB = MakePackage(itemId, QStringLiteral("B %1").arg(round));
         std::atomic<int> stored {0};
-        std::thread first([&] { stored += Stored(UploadTo(a->port, viaA)); });
-        std::thread second([&] { stored += Stored(UploadTo(b->port, viaB)); });
+        std::thread first([&] { stored += Stored(UploadTo(a->Port(), viaA)); });
+        std::thread second([&] { stored += Stored(UploadTo(b->Port(), viaB)); });
         first.join();
         second.join();
         EXPECT_EQ(stored, 2) << "round " << round;
-        const QByteArray fromA = DownloadFrom(a->port, itemId);
-        EXPECT_EQ(fromA, DownloadFrom(b->port, itemId)) << "round " << round;
+        const QByteArray fromA = DownloadFrom(a->Port(), itemId);
+        EXPECT_EQ(fromA, DownloadFrom(b->Port(), itemId)) << "round " << round;
         EXPECT_TRUE(fromA == viaA || fromA == viaB) << "round " << round;
         // The row describes the package that is stored.
-        EXPECT_EQ(ListedTitle(b->port, itemId),
+        EXPECT_EQ(ListedTitle(b->Port(), itemId),
                   QStringLiteral("%1 %2")
                       .arg(fromA == viaA ? QStringLiteral("A") : QStringLiteral("B"))
                       .arg(round))
@@ -200,27 +151,27 @@ TEST_F(SharedDatabaseTest, KillingOneMidUploadLeavesNothingHalfStored)
     ASSERT_FALSE(itemId.isEmpty());
     content.title = QStringLiteral("처음");
     const QByteArray before = MakePackage(itemId, content);
-    ASSERT_TRUE(Stored(UploadTo(b->port, before)));
+    ASSERT_TRUE(Stored(UploadTo(b->Port(), before)));
     QString currentTitle = content.title;
     for (int round = 0; round < 5; ++round) {
         content.title = QStringLiteral("고침 %1").arg(round);
         const QByteArray after = MakePackage(itemId, content);
-        const QByteArray current = DownloadFrom(b->port, itemId);
-        std::thread upload([&] { UploadTo(a->port, after); });
+        const QByteArray current = DownloadFrom(b->Port(), itemId);
+        std::thread upload([&] { UploadTo(a->Port(), after); });
         // Somewhere between the body arriving and the commit, a different moment each round.
         std::this_thread::sleep_for(std::chrono::milliseconds(
             20 + static_cast<int>(QRandomGenerator::global()->bounded(400))));
         a->Kill();
         upload.join();
         // The other process kept serving, and serves either package whole, as its row says.
-        const QByteArray served = DownloadFrom(b->port, itemId);
+        const QByteArray served = DownloadFrom(b->Port(), itemId);
         EXPECT_TRUE(served == current || served == after) << "round " << round;
         if (served == after)
             currentTitle = content.title;
-        EXPECT_EQ(ListedTitle(b->port, itemId), currentTitle) << "round " << round;
+        EXPECT_EQ(ListedTitle(b->Port(), itemId), currentTitle) << "round " << round;
         EXPECT_EQ(UnnamedPackages(), 0) << "round " << round;
         a = std::make_unique<ServiceProcess>();
-        ASSERT_TRUE(a->Start(database->Connection())) << "round " << round;
+        ASSERT_TRUE(a->Start(QStringLiteral(VM_LOCALSERVICE_EXE), Shared())) << "round " << round;
     }
 }
 

@@ -536,3 +536,19 @@ TEST_F(MissingElement, ItemIdThatIsNoFileNameIsRefused)
 }
 
 } // namespace
+
+// Descriptions the fuzzer found troublesome are kept in data/description-kept (scripts/fuzz puts
+// them there) and read again on every run, as "100.vmd" of a downloaded package.
+TEST(Description, KeptFuzzInputsReadWithoutHarm)
+{
+    const QFileInfoList kept
+        = QDir(QStringLiteral(VM_TEST_DATA_DIR "/description-kept")).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : kept) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        Folders folders;
+        ASSERT_TRUE(QFile::copy(file.filePath(), folders.downFolder + QStringLiteral("/100.vmd")));
+        CProduct product;
+        CProductDescription::ReadDescription(product, folders.downFolder, QStringLiteral("100"),
+                                             folders.tempFolder);
+    }
+}

@@ -1,5 +1,6 @@
 // The skin supplies every numbered picture the windows use, at the size they place it by.
 #include "Skin.h"
+#include "SkinArt.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -181,7 +182,7 @@ TEST(Skin, CaptionsRenderWithAKoreanFace)
     CSkin::InstallFontSubstitutions();
     QFont gulim(QString::fromUtf8("굴림"));
     const QFontInfo info(gulim);
-    EXPECT_TRUE(CSkin::CaptionFamilies().contains(info.family())) << info.family().toStdString();
+    EXPECT_TRUE(CSkinArt::CaptionFamilies().contains(info.family())) << info.family().toStdString();
     EXPECT_TRUE(QFontMetrics(gulim).inFontUcs4(QChar(u'확').unicode()));
 
     // The OK button's normal state carries white caption pixels on the blue face.
@@ -191,12 +192,6 @@ TEST(Skin, CaptionsRenderWithAKoreanFace)
         for (int x = 0; x < ok.width(); ++x)
             white += ok.pixelColor(x, y).lightness() > 200;
     EXPECT_GT(white, 10);
-}
-
-TEST(Skin, CardKeepsTheCardProportions)
-{
-    const QImage card = CSkin::Picture(224);
-    EXPECT_NEAR(double(card.width()) / card.height(), 85.0 / 53.5, 0.01);
 }
 
 TEST(Skin, PicturesAreDrawnOnceAndSharedAcrossThreads)

@@ -1,8 +1,11 @@
 #include "ServiceApi.h"
 #include "ServiceKey.h"
 #include "TestServers.h"
+#include "UpThread.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 #include <mutex>
@@ -271,3 +274,30 @@ TEST_F(WithLocalService, SignInTakeAKeyAndList)
 }
 
 } // namespace
+
+// Answers the fuzzer found troublesome are kept in data/answers-kept (scripts/fuzz puts them
+// there) and given to every answer reader again on every run.
+TEST(ServiceAnswers, KeptFuzzInputsReadWithoutHarm)
+{
+    const QFileInfoList kept
+        = QDir(QStringLiteral(VM_TEST_DATA_DIR "/answers-kept")).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : kept) {
+        SCOPED_TRACE(file.fileName().toStdString());
+        QFile in(file.filePath());
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        CServiceAnswer answer;
+        if (ReadServiceXml(bytes, answer)) {
+            QString pnsCd, error, itemId;
+            ReadLoginAnswer(answer, pnsCd, error);
+            CCategoryArray categories;
+            ReadCategories(answer, categories);
+            ReadProductKey(answer, itemId);
+            COpenItemArray items;
+            ReadItemList(answer, items);
+        }
+        CUploadResult result;
+        QString error;
+        CUpThread::ReadAnswer(bytes, result, error);
+    }
+}

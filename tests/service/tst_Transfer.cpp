@@ -51,7 +51,7 @@ std::vector<std::pair<int, int>> Notifications(const QSignalSpy &spy)
 {
     std::vector<std::pair<int, int>> out;
     for (const QList<QVariant> &args : spy)
-        out.emplace_back(args.at(0).toInt(), args.at(1).toInt());
+        out.emplace_back(static_cast<int>(args.at(0).value<TransferStep>()), args.at(1).toInt());
     return out;
 }
 

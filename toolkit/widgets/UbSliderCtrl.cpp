@@ -72,7 +72,9 @@ bool CUbSliderCtrl::SetFilledTrackImages(const QImage &left, const QImage &middl
 
 bool CUbSliderCtrl::SetFilledTrackBitmaps()
 {
-    return SetFilledTrackImages(CSkin::Picture(199), CSkin::Picture(197), CSkin::Picture(201));
+    return SetFilledTrackImages(CSkin::Picture(kFilledTrackLeft),
+                                CSkin::Picture(kFilledTrackMiddle),
+                                CSkin::Picture(kFilledTrackRight));
 }
 
 bool CUbSliderCtrl::SetThumbImage(const QImage &thumb)
@@ -129,19 +131,17 @@ QRect CUbSliderCtrl::ThumbRect() const
     return QRect(ThumbCentre() - tw / 2, 0, tw, m_thumb.height());
 }
 
-CUbSliderCtrl *CUbSliderCtrl::MakeColourSlider(QWidget *parent, int id, int notifyMessage,
-                                               const QRect &rect, int minimum, int maximum,
-                                               int position)
+CUbSliderCtrl *CUbSliderCtrl::MakeColourSlider(QWidget *parent, int id, const QRect &rect,
+                                               int minimum, int maximum, int position)
 {
     auto *slider = new CUbSliderCtrl(parent);
     slider->SetControlId(id);
-    slider->SetNotifyMessage(notifyMessage);
     slider->setGeometry(rect);
     slider->SetRange(minimum, maximum);
     slider->SetPos(position);
-    slider->SetTrackBitmaps(198, 196, 200);
+    slider->SetTrackBitmaps(kColourTrackLeft, kColourTrackMiddle, kColourTrackRight);
     slider->SetFilledTrackBitmaps();
-    slider->SetThumbBitmap(202);
+    slider->SetThumbBitmap(kColourThumb);
     return slider;
 }
 
@@ -206,7 +206,7 @@ void CUbSliderCtrl::resizeEvent(QResizeEvent *event)
 
 void CUbSliderCtrl::Post(int code)
 {
-    if (m_message == 0)
+    if (!m_notifying)
         return;
     // Queued, like a posted message: the listener runs after this event has been handled and
     // the slider has repainted. Dropped if the slider is gone by then.

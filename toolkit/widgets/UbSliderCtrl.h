@@ -22,22 +22,30 @@ class CUbSliderCtrl : public QWidget
 {
     Q_OBJECT
 public:
-    // A brightness or contrast slider of the colour dialogs: the skin's track pieces 198, 196
-    // and 200 (filled to the thumb), thumb 202, the given range and position.
-    static CUbSliderCtrl *MakeColourSlider(QWidget *parent, int id, int notifyMessage,
-                                           const QRect &rect, int minimum, int maximum,
-                                           int position);
+    // The skin's pictures of the colour dialogs' sliders: track left end, middle tile and right
+    // end, the same filled (left of the thumb), and the thumb.
+    static constexpr int kColourTrackLeft = 198;
+    static constexpr int kColourTrackMiddle = 196;
+    static constexpr int kColourTrackRight = 200;
+    static constexpr int kFilledTrackLeft = 199;
+    static constexpr int kFilledTrackMiddle = 197;
+    static constexpr int kFilledTrackRight = 201;
+    static constexpr int kColourThumb = 202;
+
+    // A brightness or contrast slider of the colour dialogs: the colour track (filled to the
+    // thumb) and thumb, the given range and position.
+    static CUbSliderCtrl *MakeColourSlider(QWidget *parent, int id, const QRect &rect, int minimum,
+                                           int maximum, int position);
     static constexpr int kNotifyDragging = 1;
     static constexpr int kNotifyFinished = 2;
-    static constexpr int kSliderMessage = 0x400 + 53; // WM_USER+53, the program's only value
 
     explicit CUbSliderCtrl(QWidget *parent = nullptr);
 
     void SetControlId(int id) { m_controlId = id; }
     int ControlId() const { return m_controlId; }
-    // 0 turns the notifications off.
-    void SetNotifyMessage(int message) { m_message = message; }
-    int NotifyMessage() const { return m_message; }
+    // Whether the slider sends its Notification (on from the start).
+    void SetNotifying(bool notifying) { m_notifying = notifying; }
+    bool IsNotifying() const { return m_notifying; }
 
     // The owner keeps min < max and repaints after setting them.
     void SetRange(int minimum, int maximum);
@@ -49,7 +57,7 @@ public:
     // Track pieces by skin number; when any of the three is missing all three are dropped.
     bool SetTrackBitmaps(int leftId, int middleId, int rightId);
     bool SetTrackImages(const QImage &left, const QImage &middle, const QImage &right);
-    // The filled pieces 199, 197, 201.
+    // The filled pieces kFilledTrackLeft, kFilledTrackMiddle and kFilledTrackRight.
     bool SetFilledTrackBitmaps();
     bool SetFilledTrackImages(const QImage &left, const QImage &middle, const QImage &right);
     bool SetThumbBitmap(int id);
@@ -85,7 +93,7 @@ private:
     static QImage BuildTrack(const std::array<QImage, 3> &pieces, const QSize &size);
 
     int m_controlId = 0;
-    int m_message = kSliderMessage;
+    bool m_notifying = true;
     int m_min = 0;
     int m_max = 100;
     int m_pos = 0;

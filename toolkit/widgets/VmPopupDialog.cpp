@@ -89,7 +89,7 @@ bool CVmPopupDialog::OnInitDialog()
     m_closeButton->SetControlId(kCloseButtonId);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
-    m_closeButton->SetBitmap(157, 0, 0);
+    m_closeButton->SetBitmap(kCloseCrossBitmap, 0, 0);
     m_closeButton->show();
     connect(m_closeButton, &QAbstractButton::clicked, this, &QDialog::reject);
     return true;

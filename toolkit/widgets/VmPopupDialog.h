@@ -22,6 +22,8 @@ class CVmPopupDialog : public QDialog
     Q_OBJECT
 public:
     static constexpr int kCloseButtonId = 4096;
+    // The skin's strip of the close cross.
+    static constexpr int kCloseCrossBitmap = 157;
     static constexpr int kTitleBandHeight = 24;
     static constexpr int kBorder = 7;
     static const QColor kFaceColour; // RGB(244, 244, 246)

@@ -28,7 +28,7 @@ int Count(const QSignalSpy &spy, int code)
 {
     int n = 0;
     for (const QList<QVariant> &args : spy)
-        n += args.at(0).toInt() == code ? 1 : 0;
+        n += static_cast<int>(args.at(0).value<TransferStep>()) == code ? 1 : 0;
     return n;
 }
 

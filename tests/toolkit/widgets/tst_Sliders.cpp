@@ -118,7 +118,7 @@ TEST_F(Slider, ADragBackToTheStartPostsNothingFinished)
 
 TEST_F(Slider, NoMessageNoNotifications)
 {
-    slider->SetNotifyMessage(0);
+    slider->SetNotifying(false);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(7, 8));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(slider->GetPos(), -100);
