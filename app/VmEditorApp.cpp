@@ -98,7 +98,7 @@ QString CVmEditorApp::ChooseWorkingBase() const
     // The user's own folder even when the executable's folder could be written: working files
     // of one user (private products too) are none of another's business, and the lock beside
     // them then stops only a second copy of the same user.
-    const QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QString perUser = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     if (!perUser.isEmpty() && usable(perUser))
         return perUser;
     return exeFolder;

@@ -9,8 +9,8 @@
 
 ScreenRect CDrTextBox::GetScreenRect(const ViewTransform &t) const
 {
-    const int left = static_cast<int>(t.ToScreenX(X) + 0.5);
-    const int top = static_cast<int>(t.ToScreenY(Y) + 0.5);
+    const int left = qRound(t.ToScreenX(X));
+    const int top = qRound(t.ToScreenY(Y));
     return {left, top, left + static_cast<int>(Width), top + static_cast<int>(Height)};
 }
 

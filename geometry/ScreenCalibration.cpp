@@ -42,7 +42,7 @@ ScreenCalibration LoadCalibration(const CUbRegConfig &key)
     if (!record)
         return ScreenCalibration();
     // "1920x1080 DP-1"; anything else leaves the monitor unknown.
-    const QString screen = *record;
+    const QString &screen = *record;
     const qsizetype space = screen.indexOf(QLatin1Char(' '));
     const QStringList size = screen.left(space).split(QLatin1Char('x'));
     bool widthOk = false;

@@ -123,7 +123,7 @@ double CVmMeasureCtrl::LineLength() const
 QString CVmMeasureCtrl::LabelText() const
 {
     // With its decimals: a line of 999.96 pixels is not "999 px".
-    const QString pixels = QString::number(LineLength(), 'f', 1);
+    QString pixels = QString::number(LineLength(), 'f', 1);
     if (!(m_knownLength > 0))
         return pixels;
     const double mm = m_knownUnit == static_cast<int>(LengthUnit::Millimetre)

@@ -70,7 +70,7 @@ std::vector<int> CVmThumbOrderCtrl::Order() const
     return order;
 }
 
-void CVmThumbOrderCtrl::SetSelection(std::vector<int> positions)
+void CVmThumbOrderCtrl::SetSelection(const std::vector<int> &positions)
 {
     m_selection.clear();
     for (int position : positions) {

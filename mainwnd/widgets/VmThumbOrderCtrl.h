@@ -37,7 +37,7 @@ public:
 
     // Positions in the order they were selected; the last one anchors Shift-click.
     const std::vector<int> &Selection() const { return m_selection; }
-    void SetSelection(std::vector<int> positions);
+    void SetSelection(const std::vector<int> &positions);
     void ClearSelection() { SetSelection({}); }
     bool IsSelected(int position) const;
 

@@ -27,6 +27,7 @@ TEST(CanvasPainting, MarginsStayWhiteAndTheCropRectangleLightensThePhoto)
     // White margins left and right of the fitted 3:2 photo (scale 0.28, 840 wide).
     EXPECT_EQ(shot.pixel(5, 280), qRgb(255, 255, 255));
     // The crop rectangle sits over the dark body of the bag and lightens it.
-    const QPoint inside = canvas.CropFrame().GetScreenRect(canvas.GetView()).ToQRect().topLeft() + QPoint(8, 8);
+    const QPoint inside
+        = canvas.CropFrame().GetScreenRect(canvas.GetView()).ToQRect().topLeft() + QPoint(8, 8);
     EXPECT_GT(qGray(shot.pixel(inside)), 150);
 }
