@@ -725,6 +725,9 @@ void CMainDlg::AddPhotos()
             : QString();
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        // A Pictures folder that was never made would be taken for a file name.
+        if (!QFileInfo(folder).isDir())
+            folder = QDir::homePath();
         files = QFileDialog::getOpenFileNames(this, QString(), folder,
                                               QString::fromUtf8(PhotoFilter));
         if (stored && !files.isEmpty())
