@@ -27,9 +27,9 @@ struct MainSession
     QString downFolder; // downloaded packages are unpacked here
 };
 
-// The calls the main window makes beyond its own widgets. Every member may stay empty: an empty
-// member does what MainWindowSeams documents as its default (nothing, cancel, or the plain Qt
-// dialog), so later features plug in here without touching the command dispatch.
+// The calls the main window makes beyond its own widgets, set by the application above. Every
+// member may stay empty: an empty member does what MainWindowSeams documents as its default
+// (nothing, cancel, or the plain Qt dialog).
 struct MainWindowSeams
 {
     // --- the application above ---
@@ -52,9 +52,9 @@ struct MainWindowSeams
     // multi-line text prompt (the comment panel replaces it).
     std::function<bool(QWidget *window, QString &text)> editCommentText;
 
-    // --- product flows and dialogs of later features ---
+    // --- product flows and their dialogs ---
     // The item information dialog on a copy of the header; true on OK. Default: accept the header
-    // as it is, so a new product can be started before that dialog exists.
+    // as it is.
     std::function<bool(QWidget *window, CItemInfo &header)> editItemInfo;
     // Saving a product to the service. Default: the window's own flows (CProductFlows), which
     // reach the dialogs below.
