@@ -78,8 +78,8 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     setAcceptDrops(true);
     setMouseTracking(true); // the grip's cursor shows on hover
     setMinimumSize(MinimumSize);
-    if (!CSkin::Picture(292).isNull())
-        setWindowIcon(QIcon(QPixmap::fromImage(CSkin::Picture(292))));
+    if (!CSkin::Picture(kIconPicture).isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(CSkin::Picture(kIconPicture))));
 
     if (m_seams.loadCalibration)
         m_calibration = m_seams.loadCalibration();
@@ -89,8 +89,8 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     m_zoomSlider = new CZoomSliderCtrl(this);
     m_zoomSlider->SetControlId(ZoomSliderId);
     m_zoomSlider->setGeometry(ZoomSliderRect);
-    m_zoomSlider->SetTrackBitmaps(261, 262, 263);
-    m_zoomSlider->SetThumbBitmap(264);
+    m_zoomSlider->SetTrackBitmaps(kZoomTrackLeft, kZoomTrackMiddle, kZoomTrackRight);
+    m_zoomSlider->SetThumbBitmap(kZoomThumb);
     m_zoomSlider->SetRange(-99, 99);
     m_zoomSlider->SetPos(0);
     connect(
@@ -130,7 +130,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
     m_strip = new CVmThumbnailCtrl(this);
     m_strip->move(StripPosition);
     m_strip->resize(m_strip->sizeHint());
-    m_strip->SetBadge(CSkin::Png(243));
+    m_strip->SetBadge(CSkin::Png(kMeasuredBadge));
     m_strip->SetSelectionHandler(
         [this](int index) { return !m_importing && m_editor->SelectPhoto(index); });
     connect(m_strip, &CVmThumbnailCtrl::scrollStateChanged, this, &CMainDlg::UpdateArrows);
@@ -177,8 +177,8 @@ CMainDlg::~CMainDlg() = default;
 void CMainDlg::CreateCanvas()
 {
     m_canvas = new CVmEditCtrl(this);
-    m_canvas->SetPanCursor(CSkin::Cursor(249));
-    m_canvas->SetSelectCursor(CSkin::Cursor(251));
+    m_canvas->SetPanCursor(CSkin::Cursor(kPanCursor));
+    m_canvas->SetSelectCursor(CSkin::Cursor(kSelectCursor));
     if (IsCalibrated(m_calibration))
         m_canvas->SetScreenCalibration(m_calibration.PixelPerMilliX, m_calibration.PixelPerMilliY);
     m_canvas->setContextMenuPolicy(Qt::CustomContextMenu);

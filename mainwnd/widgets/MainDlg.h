@@ -44,6 +44,16 @@ class CMainDlg : public QDialog
     Q_OBJECT
 public:
     static constexpr int ZoomSliderId = 2003;
+    // The skin's pictures the window uses: its icon, the zoom slider's track and thumb, the
+    // strip's "measured" badge and the canvas's pan and select cursors.
+    static constexpr int kIconPicture = 292;
+    static constexpr int kZoomTrackLeft = 261;
+    static constexpr int kZoomTrackMiddle = 262;
+    static constexpr int kZoomTrackRight = 263;
+    static constexpr int kZoomThumb = 264;
+    static constexpr int kMeasuredBadge = 243;
+    static constexpr int kPanCursor = 249;
+    static constexpr int kSelectCursor = 251;
     static constexpr int StatusLineMs = 6000; // how long a line of news stays
     static const char *const NewQuestion; // "discard modified data?"
     static const char *const SetCardSizeMessage;
