@@ -23,9 +23,9 @@ class PictureSurface : public CPhotoSurface
 public:
     bool refuseToWrite = false;
 
-    bool Show(const CImgFile &photo) override
+    bool Show(const CImgFile &photo, CPhotoCache &pictures) override
     {
-        QImage picture(photo.workingPath);
+        const QImage picture = pictures.Full(photo.workingPath);
         if (picture.isNull())
             return false;
         m_path = photo.workingPath;
