@@ -18,19 +18,32 @@ constexpr int kShownPriority = 100;
 
 } // namespace
 
-// The full decode of one version of a file. Whoever claims it first runs it: the worker, or the
-// window when it cannot wait for the worker to come to it.
+// A decode of one version of a file: its full image (with a rendition of it for `screen`), or
+// only a rendition. Whoever claims it first runs it: the worker, or the window when it cannot
+// wait for the worker to come to it.
 class CPhotoCache::Decode
 {
-    std::promise<QImage> m_promise; // first: `result` is made from it
+public:
+    struct Result
+    {
+        QImage full;
+        QImage rendition;
+        QSize fullSize;
+    };
+
+private:
+    std::promise<Result> m_promise; // first: `result` is made from it
 
 public:
-    Decode(QString path, FileStamp stamp, quint64 version, QByteArray bytes)
+    Decode(QString path, FileStamp stamp, quint64 version, QByteArray bytes, QSize screen,
+           bool renditionOnly)
         : path(std::move(path))
         , stamp(stamp)
         , version(version)
+        , renditionOnly(renditionOnly)
         , result(m_promise.get_future().share())
         , m_bytes(std::move(bytes))
+        , m_screen(screen)
     { }
 
     bool Claim() { return !m_claimed.exchange(true); }
@@ -39,35 +52,46 @@ public:
 
     void Run()
     {
-        QImage image;
+        Result decoded;
         if (!m_calledOff)
-            image = DecodeFile();
+            decoded = DecodeFile();
         m_bytes = QByteArray();
-        m_promise.set_value(std::move(image));
+        m_promise.set_value(std::move(decoded));
     }
 
     const QString path;
     const FileStamp stamp;
     const quint64 version;
-    const std::shared_future<QImage> result;
+    const bool renditionOnly;
+    const std::shared_future<Result> result;
 
 private:
-    QImage DecodeFile()
+    Result DecodeFile()
     {
         if (m_bytes.isEmpty()) {
             if (!ReadImageFileBytes(path, &m_bytes))
                 return {};
             // Written while it was read: the picture would be of neither version.
-            if (StampOf(path) != stamp)
+            if (!(StampOf(path) == stamp))
                 return {};
         }
-        QImage image = DecodeUprightImage(m_bytes);
-        if (!image.isNull() && image.format() != QImage::Format_RGB32)
-            image = image.convertToFormat(QImage::Format_RGB32);
-        return image;
+        Result decoded;
+        if (renditionOnly) {
+            const ScreenRendition reduced = DecodeScreenRendition(m_bytes, m_screen);
+            decoded.rendition = ReduceToCover(reduced.image, reduced.fullSize, m_screen);
+            decoded.fullSize = reduced.fullSize;
+            return decoded;
+        }
+        decoded.full = DecodeUprightImage(m_bytes);
+        if (!decoded.full.isNull() && decoded.full.format() != QImage::Format_RGB32)
+            decoded.full = decoded.full.convertToFormat(QImage::Format_RGB32);
+        if (CoversScreen(decoded.full.size() / 2, decoded.full.size(), m_screen))
+            decoded.rendition = ReduceToCover(decoded.full, decoded.full.size(), m_screen);
+        return decoded;
     }
 
     QByteArray m_bytes;
+    QSize m_screen;
     std::atomic<bool> m_claimed {false};
     std::atomic<bool> m_calledOff {false};
 };
@@ -110,15 +134,19 @@ CPhotoCache::Entry &CPhotoCache::Current(const QString &path)
 
 void CPhotoCache::CallOff(Entry &entry)
 {
-    if (entry.decode)
-        entry.decode->CallOff();
-    entry.decode.reset();
+    for (std::shared_ptr<Decode> *decode : {&entry.decode, &entry.renditionDecode}) {
+        if (*decode)
+            (*decode)->CallOff();
+        decode->reset();
+    }
 }
 
-void CPhotoCache::StartDecode(const QString &path, Entry &entry, QByteArray bytes, int priority)
+void CPhotoCache::StartDecode(const QString &path, Entry &entry, QByteArray bytes, int priority,
+                              bool renditionOnly)
 {
-    auto decode = std::make_shared<Decode>(path, entry.stamp, entry.version, std::move(bytes));
-    entry.decode = decode;
+    auto decode = std::make_shared<Decode>(path, entry.stamp, entry.version, std::move(bytes),
+                                           m_screen, renditionOnly);
+    (renditionOnly ? entry.renditionDecode : entry.decode) = decode;
     m_ahead.start(
         [this, decode] {
             if (!decode->Claim())
@@ -134,16 +162,30 @@ void CPhotoCache::Landed(const std::shared_ptr<Decode> &decode)
 {
     const auto found = m_entries.find(decode->path);
     // Called off, or the file changed since: the picture is of no version shown any more.
-    if (found == m_entries.end() || found->decode != decode)
+    if (found == m_entries.end())
+        return;
+    const Decode::Result &decoded = decode->result.get();
+    if (decode->renditionOnly) {
+        if (found->renditionDecode != decode)
+            return;
+        found->renditionDecode.reset();
+        found->renditionTried = true;
+        if (found->rendition.isNull() && !decoded.rendition.isNull()) {
+            found->rendition = decoded.rendition;
+            found->fullSize = decoded.fullSize;
+        }
+        TrimRenditions();
+        return;
+    }
+    if (found->decode != decode)
         return;
     found->decode.reset();
-    const QImage image = decode->result.get();
-    Keep(decode->path, *found, image);
-    if (!image.isNull())
-        emit fullImageReady(decode->path, decode->version, image);
+    Keep(decode->path, *found, decoded.full, decoded.rendition);
+    if (!decoded.full.isNull())
+        emit fullImageReady(decode->path, decode->version, decoded.full);
 }
 
-void CPhotoCache::Keep(const QString &path, Entry &entry, QImage image)
+void CPhotoCache::Keep(const QString &path, Entry &entry, QImage image, QImage rendition)
 {
     if (image.isNull()) {
         qCWarning(lcMainWnd) << "cannot decode" << path;
@@ -151,8 +193,13 @@ void CPhotoCache::Keep(const QString &path, Entry &entry, QImage image)
         return;
     }
     entry.fullSize = image.size();
-    if (m_around.contains(path))
-        entry.full = std::move(image);
+    if (!m_around.contains(path))
+        return;
+    entry.full = std::move(image);
+    if (entry.rendition.isNull() && !rendition.isNull()) {
+        entry.rendition = std::move(rendition);
+        TrimRenditions();
+    }
 }
 
 QImage CPhotoCache::WaitFor(const std::shared_ptr<Decode> &decode)
@@ -165,15 +212,18 @@ QImage CPhotoCache::WaitFor(const std::shared_ptr<Decode> &decode)
         if (m_busy)
             m_busy(false);
     }
-    return decode->result.get();
+    return decode->result.get().full;
 }
 
 CPhotoCache::Picture CPhotoCache::Take(const QString &path, const QSize &screen)
 {
+    m_screen = screen;
     Entry &entry = Current(path);
     entry.lastShown = ++m_clock;
+    if (!entry.rendition.isNull() && !CoversScreen(entry.rendition.size(), entry.fullSize, screen))
+        entry.rendition = QImage(); // made for a smaller window
     if (!entry.full.isNull())
-        return {entry.full, entry.full.size(), entry.version};
+        return {entry.full, entry.rendition, entry.full.size(), entry.version};
     if (entry.rendition.isNull()) {
         QByteArray bytes;
         if (!ReadImageFileBytes(path, &bytes))
@@ -182,10 +232,14 @@ CPhotoCache::Picture CPhotoCache::Take(const QString &path, const QSize &screen)
         if (rendition.image.isNull()) {
             // Nothing smaller to show first: the whole picture, decoded now.
             const QImage full = Full(path);
-            return {full, full.size(), full.isNull() ? 0 : m_entries.value(path).version};
+            return {full, QImage(), full.size(), full.isNull() ? 0 : m_entries.value(path).version};
         }
         entry.rendition = std::move(rendition.image);
         entry.fullSize = rendition.fullSize;
+        if (entry.renditionDecode) {
+            entry.renditionDecode->CallOff();
+            entry.renditionDecode.reset();
+        }
         // The bytes are read already: a decode still queued is started afresh with them,
         // ahead of the neighbours. One under way goes on.
         if (!entry.decode || !entry.decode->Started()) {
@@ -195,7 +249,7 @@ CPhotoCache::Picture CPhotoCache::Take(const QString &path, const QSize &screen)
     } else if (!entry.decode && !entry.failed) {
         StartDecode(path, entry, QByteArray(), kShownPriority);
     }
-    const Picture picture {entry.rendition, entry.fullSize, entry.version};
+    const Picture picture {entry.rendition, QImage(), entry.fullSize, entry.version};
     TrimRenditions();
     return picture;
 }
@@ -210,7 +264,8 @@ QImage CPhotoCache::Full(const QString &path)
         if (entry.failed)
             return {};
         if (!entry.decode)
-            entry.decode = std::make_shared<Decode>(path, entry.stamp, entry.version, QByteArray());
+            entry.decode = std::make_shared<Decode>(path, entry.stamp, entry.version, QByteArray(),
+                                                    m_screen, false);
         decode = entry.decode;
     }
     // Not begun on the worker: run now on a thread of its own rather than after the queue.
@@ -220,18 +275,24 @@ QImage CPhotoCache::Full(const QString &path)
     const auto found = m_entries.find(path);
     if (found != m_entries.end() && found->decode == decode) {
         found->decode.reset();
-        Keep(path, *found, image);
+        Keep(path, *found, image, decode->result.get().rendition);
     }
     return image;
 }
 
-void CPhotoCache::KeepAround(const QStringList &paths)
+void CPhotoCache::KeepAround(const QStringList &paths, const QStringList &others)
 {
     m_around = paths;
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (!paths.contains(it.key())) {
             it->full = QImage();
-            CallOff(*it);
+            if (it->decode)
+                it->decode->CallOff();
+            it->decode.reset();
+        }
+        if (!others.contains(it.key()) && it->renditionDecode) {
+            it->renditionDecode->CallOff();
+            it->renditionDecode.reset();
         }
     }
     int priority = int(paths.size());
@@ -240,6 +301,17 @@ void CPhotoCache::KeepAround(const QStringList &paths)
         if (entry.full.isNull() && !entry.decode && !entry.failed)
             StartDecode(path, entry, QByteArray(), priority);
         --priority;
+    }
+    // Renditions of the rest, as many as the budget holds at this screen's size.
+    const qint64 eachBytes = qint64(m_screen.width()) * m_screen.height() * 4;
+    qint64 room = eachBytes > 0 ? RenditionBudget : 0;
+    for (const QString &path : others) {
+        if (room < eachBytes)
+            break;
+        room -= eachBytes;
+        Entry &entry = Current(path);
+        if (entry.rendition.isNull() && !entry.renditionDecode && !entry.renditionTried)
+            StartDecode(path, entry, QByteArray(), --priority, true);
     }
     TrimRenditions();
 }
@@ -280,7 +352,7 @@ void CPhotoCache::TrimRenditions()
     }
     // Entries with nothing left to give are forgotten.
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        if (it->full.isNull() && it->rendition.isNull() && !it->decode
+        if (it->full.isNull() && it->rendition.isNull() && !it->decode && !it->renditionDecode
             && !m_around.contains(it.key()))
             it = m_entries.erase(it);
         else

@@ -13,8 +13,9 @@
 
 // Decoded photographs kept for the canvas, so switching photos rarely waits on a decode. The
 // full images of the current photograph and its neighbours are decoded ahead on a worker
-// thread; a photograph not decoded ahead gets a screen-sized rendition at once (a reduced JPEG
-// decode) while its full image follows on the worker.
+// thread, and then a screen-sized rendition of every other photograph, nearest first. A
+// photograph without either gets a rendition at once (a reduced JPEG decode) while its full
+// image follows on the worker.
 //
 // Pictures belong to one version of one file: an entry is known by the file's path, size and
 // modification time, and a Forget (the document wrote the file, or took the photograph out)
@@ -31,10 +32,12 @@ class CPhotoCache : public QObject
 {
     Q_OBJECT
 public:
-    // The picture to show first: the full image, or a rendition of a photograph of fullSize.
+    // The picture to show first: the full image, or a rendition of a photograph of fullSize;
+    // with the full image, a rendition when there is one (it paints the fitted view quicker).
     struct Picture
     {
         QImage image;
+        QImage rendition;
         QSize fullSize;
         quint64 version = 0; // of the file the picture was decoded from; 0 for none
         bool IsNull() const { return image.isNull(); }
@@ -56,9 +59,10 @@ public:
     // The full image of the file as it is now: at hand, waited for, or decoded now. Null when
     // the file cannot be decoded.
     QImage Full(const QString &path);
-    // The photographs whose full images are kept: the first is decoded first. Other full images
-    // are dropped and decodes for them that have not begun are called off.
-    void KeepAround(const QStringList &paths);
+    // The photographs whose full images are kept (the first is decoded first) and, after them,
+    // those that get renditions, nearest first, as many as RenditionBudget holds. Other full
+    // images are dropped and decodes for them that have not begun are called off.
+    void KeepAround(const QStringList &paths, const QStringList &others = {});
     // The file changed or is no longer the product's: everything decoded from it goes.
     void Forget(const QString &path);
     void Clear();
@@ -93,22 +97,26 @@ private:
         QSize fullSize;
         bool failed = false; // the full decode failed: not tried again for this version
         std::shared_ptr<Decode> decode; // of the full image, queued or running
+        std::shared_ptr<Decode> renditionDecode;
+        bool renditionTried = false; // a rendition decode ran (and may have found none)
         qint64 lastShown = 0;
     };
 
     static FileStamp StampOf(const QString &path);
     // The entry of the file as it is now; a new one (a new version) when it changed.
     Entry &Current(const QString &path);
-    void StartDecode(const QString &path, Entry &entry, QByteArray bytes, int priority);
+    void StartDecode(const QString &path, Entry &entry, QByteArray bytes, int priority,
+                     bool renditionOnly = false);
     void CallOff(Entry &entry);
     // The worker finished `decode`: its image is kept when its version is still wanted.
     void Landed(const std::shared_ptr<Decode> &decode);
-    void Keep(const QString &path, Entry &entry, QImage image);
+    void Keep(const QString &path, Entry &entry, QImage image, QImage rendition);
     QImage WaitFor(const std::shared_ptr<Decode> &decode);
     void TrimRenditions();
 
     QHash<QString, Entry> m_entries;
     QStringList m_around;
+    QSize m_screen; // the last screen a picture was taken for
     quint64 m_lastVersion = 0;
     qint64 m_clock = 0;
     std::function<void(bool)> m_busy;

@@ -407,13 +407,16 @@ void CProductEditor::DecodeAround()
     const int index = m_product.currentPhoto;
     if (index < 0)
         return; // what was kept stays until the next photograph is shown
-    QStringList paths {m_product.PhotoAt(index)->workingPath};
-    // Forward first: photographs are mostly gone through in order.
-    for (const int neighbour : {index + 1, index - 1}) {
-        if (neighbour >= 0 && neighbour < m_product.Count())
-            paths.append(m_product.PhotoAt(neighbour)->workingPath);
+    // Nearest first, forward before back: photographs are mostly gone through in order.
+    QStringList around {m_product.PhotoAt(index)->workingPath};
+    QStringList others;
+    for (int distance = 1; distance < m_product.Count(); ++distance) {
+        for (const int neighbour : {index + distance, index - distance}) {
+            if (neighbour >= 0 && neighbour < m_product.Count())
+                (distance == 1 ? around : others).append(m_product.PhotoAt(neighbour)->workingPath);
+        }
     }
-    m_pictures.KeepAround(paths);
+    m_pictures.KeepAround(around, others);
 }
 
 bool CProductEditor::ApplyOrder(const std::vector<int> &order)

@@ -5,9 +5,37 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+#include <cmath>
+
+QSize CoverSize(const QSize &full, const QSize &screen)
+{
+    if (full.isEmpty() || screen.isEmpty())
+        return {};
+    const double factor
+        = std::min(double(screen.width()) / full.width(), double(screen.height()) / full.height());
+    return {int(std::ceil(full.width() * factor - 1e-9)),
+            int(std::ceil(full.height() * factor - 1e-9))};
+}
+
+bool CoversScreen(const QSize &picture, const QSize &full, const QSize &screen)
+{
+    const QSize cover = CoverSize(full, screen);
+    return !cover.isEmpty() && picture.width() >= cover.width()
+        && picture.height() >= cover.height();
+}
+
+QImage ReduceToCover(const QImage &picture, const QSize &full, const QSize &screen)
+{
+    const QSize cover = CoverSize(full, screen);
+    if (cover.isEmpty() || picture.width() <= cover.width() || picture.height() <= cover.height())
+        return picture;
+    return picture.scaled(cover, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 int RenditionDivisor(const QSize &full, const QSize &screen)
 {
-    const QSize fitted = FitSizeInBox(full, screen.width(), screen.height());
+    const QSize fitted = CoverSize(full, screen);
     if (fitted.isEmpty())
         return 1;
     for (const int divisor : {8, 4, 2}) {

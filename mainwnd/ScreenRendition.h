@@ -19,6 +19,14 @@ struct ScreenRendition
 // then what its header says (invalid when nothing could be read).
 ScreenRendition DecodeScreenRendition(const QByteArray &bytes, const QSize &screen);
 
+// The size of a photograph of `full` pixels fitted into `screen`, each side rounded up: a
+// picture at least this large is never enlarged when the photograph is shown fitted.
+QSize CoverSize(const QSize &full, const QSize &screen);
+// A picture of a photograph of `full` pixels that is at least CoverSize.
+bool CoversScreen(const QSize &picture, const QSize &full, const QSize &screen);
+// A smooth reduction of the picture to CoverSize; the picture itself when it is not larger.
+QImage ReduceToCover(const QImage &picture, const QSize &full, const QSize &screen);
+
 // The reduction DecodeScreenRendition chooses for a photograph of `full` pixels: 2, 4 or 8, or 1
 // when none covers the screen.
 int RenditionDivisor(const QSize &full, const QSize &screen);

@@ -106,6 +106,7 @@ void CVmEditCtrl::Reset()
     BaseImage = QImage();
     WorkingImage = QImage();
     m_rendition = false;
+    m_screenPicture = QImage();
     m_pictureVersion = 0;
     m_fullPixels = {};
     m_scaled.Invalidate();
@@ -138,7 +139,8 @@ bool CVmEditCtrl::LoadImage(const QString &path)
 }
 
 bool CVmEditCtrl::ShowPicture(const QString &path, const QImage &picture, QSize fullSize,
-                              quint64 version, std::function<QImage()> fullPixels)
+                              quint64 version, std::function<QImage()> fullPixels,
+                              const QImage &screenPicture)
 {
     Reset();
     if (picture.isNull() || fullSize.isEmpty() || picture.width() > fullSize.width()
@@ -154,6 +156,8 @@ bool CVmEditCtrl::ShowPicture(const QString &path, const QImage &picture, QSize 
     m_pictureVersion = version;
     if (m_rendition)
         m_fullPixels = std::move(fullPixels);
+    else if (screenPicture.width() < fullSize.width() && screenPicture.height() < fullSize.height())
+        m_screenPicture = screenPicture;
     RebuildWorkingImage();
     Layout();
     NotifyView();
@@ -167,6 +171,7 @@ bool CVmEditCtrl::SupplyFullImage(quint64 version, const QImage &full)
         return false;
     m_rendition = false;
     m_fullPixels = {};
+    m_screenPicture = BaseImage; // the rendition goes on painting the views it covers
     BaseImage = full;
     // No colour is applied to a rendition (a colour edit needs the full pixels first).
     RebuildWorkingImage();
@@ -187,14 +192,28 @@ bool CVmEditCtrl::EnsureFullImage()
     return SupplyFullImage(m_pictureVersion, full);
 }
 
-ViewTransform CVmEditCtrl::PictureView() const
+ViewTransform CVmEditCtrl::ViewOf(const QImage &picture) const
 {
     ViewTransform view = View;
-    if (m_rendition && !BaseImage.isNull()) {
-        view.ScaleX *= double(ImageWidth) / BaseImage.width();
-        view.ScaleY *= double(ImageHeight) / BaseImage.height();
+    if (!picture.isNull()) {
+        view.ScaleX *= double(ImageWidth) / picture.width();
+        view.ScaleY *= double(ImageHeight) / picture.height();
     }
     return view;
+}
+
+const QImage *CVmEditCtrl::SmallerPicture() const
+{
+    const QImage *picture = nullptr;
+    if (m_rendition)
+        picture = &BaseImage;
+    // The screen picture is of BaseImage (dropped when that changes), before colour.
+    else if (!m_screenPicture.isNull() && (m_previewing || (Brightness == 0 && Contrast == 0)))
+        picture = &m_screenPicture;
+    // Enlarged it would look soft; a hair over 1 is the rounding of the fitted size.
+    if (picture && ViewOf(*picture).ScaleX * devicePixelRatioF() > 1.0 + 1e-6)
+        return nullptr;
+    return picture;
 }
 
 const QImage &CVmEditCtrl::GetWorkingImage()
@@ -294,6 +313,7 @@ bool CVmEditCtrl::RestorePixels(const QImage &base, int brightness, int contrast
     const bool resized = base.size() != GetImageSize();
     m_rendition = false; // the picture is replaced whole
     m_fullPixels = {};
+    m_screenPicture = QImage();
     BaseImage = base;
     ImageWidth = BaseImage.width();
     ImageHeight = BaseImage.height();
@@ -531,6 +551,7 @@ void CVmEditCtrl::CropOk()
     if (cropped.isNull())
         return; // out of memory: keep the image and the tool as they are
     BaseImage = std::move(cropped);
+    m_screenPicture = QImage();
     ImageWidth = BaseImage.width();
     ImageHeight = BaseImage.height();
     RebuildWorkingImage();
@@ -810,11 +831,12 @@ void CVmEditCtrl::paintEvent(QPaintEvent *)
     if (WorkingImage.isNull())
         return;
     // A rendition is never enlarged: a zoom past it shows the full pixels.
-    if (m_rendition && PictureView().ScaleX * devicePixelRatioF() > 1.0 + 1e-9)
-        EnsureFullImage();
+    const QImage *smaller = SmallerPicture();
+    if (!smaller && !EnsureFullImage())
+        smaller = &BaseImage; // the rendition still, rather than nothing
     // A colour preview shows BaseImage with the preview values applied to its screen copy.
-    m_scaled.Paint(painter, m_previewing ? BaseImage : WorkingImage, PictureView(), size(),
-                   FastRender || Dragging);
+    const QImage &picture = smaller ? *smaller : (m_previewing ? BaseImage : WorkingImage);
+    m_scaled.Paint(painter, picture, ViewOf(picture), size(), FastRender || Dragging);
     // Dimension lines state real lengths at the photograph's scale.
     ViewTransform drawn = View;
     drawn.PhotoScale = PhotoScale;

@@ -56,8 +56,10 @@ public:
     // full image's pixels. Whatever needs the full pixels before SupplyFullImage brings them
     // (saving, colour, a crop, a zoom that would enlarge the rendition) gets them from
     // `fullPixels`, or from the file without it. `version` names the picture's file version.
+    // With the full image, `screenPicture` may be a smaller copy of it: views it covers are
+    // painted from it, which is quicker.
     bool ShowPicture(const QString &path, const QImage &picture, QSize fullSize, quint64 version,
-                     std::function<QImage()> fullPixels = {});
+                     std::function<QImage()> fullPixels = {}, const QImage &screenPicture = {});
     // The full image of the rendition shown: replaces it. False (nothing changed) when no
     // rendition of that version is shown or the image is not of the photograph's size.
     bool SupplyFullImage(quint64 version, const QImage &full);
@@ -256,8 +258,11 @@ private:
     // Brings the full pixels in place of a rendition; false when they cannot be had (the
     // rendition stays, and nothing may work on it).
     bool EnsureFullImage();
-    // The view that draws the picture held (a rendition is smaller than the image pixels).
-    ViewTransform PictureView() const;
+    // The view that draws `picture`, a copy of the photograph at any size, in image pixels.
+    ViewTransform ViewOf(const QImage &picture) const;
+    // A picture smaller than the image that paints this view without being enlarged: a
+    // rendition, or a screen picture while it still shows what BaseImage does.
+    const QImage *SmallerPicture() const;
     void Edited(CanvasEdit kind);
     void NotifyView();
     // Deletes the object of Objects, telling the parent first; false when it is not there.
@@ -288,6 +293,7 @@ private:
     // BaseImage and WorkingImage hold a smaller rendition of the photograph (ImageWidth x
     // ImageHeight) until its full image comes.
     bool m_rendition = false;
+    QImage m_screenPicture; // of BaseImage as loaded, kept until the pixels change
     quint64 m_pictureVersion = 0;
     std::function<QImage()> m_fullPixels;
 

@@ -39,7 +39,8 @@ bool CCanvasSurface::Show(const CImgFile &photo, CPhotoCache &pictures)
     const auto fullPixels = [cache, path] {
         return cache ? cache->Full(path) : QImage();
     };
-    if (!m_canvas.ShowPicture(path, picture.image, picture.fullSize, picture.version, fullPixels))
+    if (!m_canvas.ShowPicture(path, picture.image, picture.fullSize, picture.version, fullPixels,
+                              picture.rendition))
         return false;
     m_canvas.SetAnnotations(photo.annotations);
     m_canvas.SetPhotoScale(photo.ImagePixelPerMilli); // for the dimension lines' labels
