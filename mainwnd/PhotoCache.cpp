@@ -249,7 +249,7 @@ CPhotoCache::Picture CPhotoCache::Take(const QString &path, const QSize &screen)
     } else if (!entry.decode && !entry.failed) {
         StartDecode(path, entry, QByteArray(), kShownPriority);
     }
-    const Picture picture {entry.rendition, QImage(), entry.fullSize, entry.version};
+    Picture picture {entry.rendition, QImage(), entry.fullSize, entry.version};
     TrimRenditions();
     return picture;
 }
@@ -271,7 +271,7 @@ QImage CPhotoCache::Full(const QString &path)
     // Not begun on the worker: run now on a thread of its own rather than after the queue.
     if (decode->Claim())
         m_urgent.start([decode] { decode->Run(); });
-    const QImage image = WaitFor(decode);
+    QImage image = WaitFor(decode);
     const auto found = m_entries.find(path);
     if (found != m_entries.end() && found->decode == decode) {
         found->decode.reset();
