@@ -1,12 +1,15 @@
 // The main window on 24 MP photographs, against the libjpeg-turbo command-line decoder and the
 // canvas's blit floor measured in the same run: switching photos (write-back without pixel
-// changes, load, first paint at fit), adding twenty photos, and one brightness preview step.
+// changes, show, first paint at fit) to one decoded ahead and to one that is not, adding twenty
+// photos, the decoded pictures a 20-photo product keeps, and one brightness preview step.
 // Run: build/bench/bench_mainwnd [repeats]
 #include "BenchHarness.h"
 #include "DialogAnswerer.h"
 #include "ImageFiles.h"
 #include "JpegCodec.h"
 #include "MainDlg.h"
+#include "PhotoCache.h"
+#include "ProductEditor.h"
 #include "ScaledView.h"
 #include "VmEditCtrl.h"
 
@@ -22,7 +25,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -100,8 +105,8 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     CVmEditCtrl *canvas = window.Canvas();
 
-    // ---- switching between two photographs ----
-    if (window.AddPhotoFiles({files.at(0), files.at(1)}) != 2) {
+    // ---- switching photographs ----
+    if (window.AddPhotoFiles(files.mid(0, kDistinct)) != kDistinct) {
         std::fprintf(stderr, "cannot add the photographs\n");
         return 1;
     }
@@ -122,37 +127,95 @@ int main(int argc, char **argv)
     };
     const double floorMs = BenchHarness::BestMs(drawCopy, repeats * 8);
 
-    const QStringList workingCopies = {window.Editor().Product().PhotoAt(0)->workingPath,
-                                       window.Editor().Product().PhotoAt(1)->workingPath};
-    int switches = 0;
-    bool switchFailed = false;
-    const int rebuildsBefore = canvas->ScaledView().RebuildCount();
-    const auto [switchMs, djpegMs] = BenchHarness::BestInterleavedMs(
-        [&] {
-            switchFailed |= !window.Editor().SelectPhoto(1 - window.Editor().CurrentPhoto());
+    CProductEditor &editor = window.Editor();
+    CPhotoCache &pictures = editor.Pictures();
+    // One switch (write-back without pixel changes, show, first paint at fit) against djpeg
+    // decoding the photograph switched to, alternately; `prepare` runs untimed before each.
+    // Every switch must show its photograph and build the fit copy once, or the figure means
+    // nothing.
+    const auto timeSwitches = [&](const std::function<int()> &prepare) {
+        double bestMs = 1e300, bestDjpegMs = 1e300;
+        bool wrong = false;
+        int renditions = 0;
+        QElapsedTimer clock;
+        for (int i = 0; i < repeats; ++i) {
+            const int to = prepare();
+            const int rebuilds = canvas->ScaledView().RebuildCount();
+            clock.start();
+            wrong |= !editor.SelectPhoto(to);
             canvas->repaint();
-            ++switches;
-        },
-        [&] {
-            // The file the switch just loaded.
-            return BenchHarness::RunCommand(QStringLiteral("djpeg"),
-                                            {QStringLiteral("-outfile"),
-                                             QStringLiteral("/dev/null"),
-                                             workingCopies.at(window.Editor().CurrentPhoto())});
-        },
-        repeats);
-    // Every switch must have loaded and built the fit copy once, or the figure means nothing.
-    if (switchFailed || canvas->ScaledView().RebuildCount() - rebuildsBefore != switches
-        || canvas->GetViewMode() != CVmEditCtrl::ViewFit)
-        std::printf("warning: a switch did not load and paint at fit\n");
+            bestMs = std::min(bestMs, clock.nsecsElapsed() / 1e6);
+            renditions += canvas->ShowsRendition() ? 1 : 0;
+            wrong |= canvas->ScaledView().RebuildCount() != rebuilds + 1
+                || canvas->GetViewMode() != CVmEditCtrl::ViewFit
+                || canvas->GetImageSize() != QSize(kWidth, kHeight);
+            const QString file = editor.Product().PhotoAt(to)->workingPath;
+            clock.start();
+            if (!BenchHarness::RunCommand(
+                    QStringLiteral("djpeg"),
+                    {QStringLiteral("-outfile"), QStringLiteral("/dev/null"), file}))
+                bestDjpegMs = -1;
+            else if (bestDjpegMs > 0)
+                bestDjpegMs = std::min(bestDjpegMs, clock.nsecsElapsed() / 1e6);
+        }
+        if (wrong)
+            std::printf("warning: a switch did not show its photograph and paint it at fit\n");
+        return std::tuple {bestMs, bestDjpegMs > 0 ? bestDjpegMs + floorMs : -1.0, renditions};
+    };
+
+    // A photograph whose full image is not decoded ahead (not a neighbour), with the time
+    // between switches a user takes to look at a photograph: its screen-sized rendition is
+    // shown first, made in the background since the product was opened.
+    const auto [switchMs, switchReferenceMs, renditions] = timeSwitches([&] {
+        pictures.WaitUntilIdle();
+        return (editor.CurrentPhoto() + 2) % kDistinct;
+    });
+    if (renditions != repeats)
+        std::printf("warning: %d of %d switches showed a rendition first\n", renditions, repeats);
     BenchHarness::Report(QStringLiteral("switch to a 24 MP photo (+ first paint)"), switchMs,
-                         djpegMs > 0 ? djpegMs + floorMs : djpegMs, 1.3);
+                         switchReferenceMs, 0.7);
+    QElapsedTimer followClock;
+    followClock.start();
+    pictures.WaitUntilIdle();
+    std::printf("%-44s %9.2f ms later\n", "  its full image decoded in the background",
+                followClock.nsecsElapsed() / 1e6);
+
+    // The same with nothing decoded at all, as right after the product is opened: the
+    // rendition is a reduced decode now. Most of any decode of these files is their entropy
+    // decoding, which a reduced decode cannot skip.
+    const auto [coldMs, coldReferenceMs, coldRenditions] = timeSwitches([&] {
+        pictures.WaitUntilIdle();
+        pictures.Clear();
+        return (editor.CurrentPhoto() + 2) % kDistinct;
+    });
+    if (coldRenditions != repeats)
+        std::printf("warning: %d of %d switches showed a rendition first\n", coldRenditions,
+                    repeats);
+    std::printf("%-44s ours %9.2f ms  reference %9.2f ms  ratio %5.2f\n",
+                "for scale: the same with nothing decoded yet", coldMs, coldReferenceMs,
+                coldReferenceMs > 0 ? coldMs / coldReferenceMs : 0.0);
+
+    // Back and forth through the product in order, with the time between switches a user
+    // takes to look at a photograph: the neighbours are decoded by then.
+    int step = 1;
+    const auto [nextMs, nextReferenceMs, nextRenditions] = timeSwitches([&] {
+        pictures.WaitUntilIdle();
+        const int current = editor.CurrentPhoto();
+        if (current + step < 0 || current + step >= editor.Product().Count())
+            step = -step;
+        return current + step;
+    });
+    if (nextRenditions != 0)
+        std::printf("warning: %d switches to a neighbour were not decoded ahead\n", nextRenditions);
+    BenchHarness::Report(QStringLiteral("switch to the next photo (decoded ahead)"), nextMs,
+                         nextReferenceMs, 0.2);
+    pictures.WaitUntilIdle();
 
     // Where a switch goes: the decode into a new full-size image, of which the first touch of
     // its 96 MB alone is a fair part (djpeg to /dev/null never holds the whole picture).
     qint64 sink = 0;
-    const double loadMs = BenchHarness::BestMs(
-        [&] { sink += LoadImageCopy(workingCopies.at(0)).width(); }, std::min(repeats, 3));
+    const double loadMs = BenchHarness::BestMs([&] { sink += LoadImageCopy(files.at(0)).width(); },
+                                               std::min(repeats, 3));
     const double touchMs = BenchHarness::BestMs(
         [&] {
             QImage fresh(kWidth, kHeight, QImage::Format_RGB32);
@@ -209,6 +272,22 @@ int main(int argc, char **argv)
     if (added != kAdded)
         std::printf("warning: %d of %d photographs added\n", added, kAdded);
     BenchHarness::Report(QStringLiteral("add 20 photos of 24 MP"), addMs, eighthMs, 1.5);
+
+    // ---- the decoded pictures a 20-photo product keeps ----
+    // Every photograph once in order, then jumps across the product, each waited out, so both
+    // kinds of picture are at their most.
+    qint64 heldBytes = 0;
+    for (int i = 0; i < 2 * added; ++i) {
+        editor.SelectPhoto(i < added ? i : (i * 7) % added);
+        canvas->repaint();
+        pictures.WaitUntilIdle();
+        heldBytes = std::max(heldBytes, pictures.Bytes());
+    }
+    std::printf("decoded pictures held for %d photos of %d x %d: at most %.0f MB (bound %.0f "
+                "MB: 4 full images and %.0f MB of renditions)\n",
+                added, kWidth, kHeight, double(heldBytes) / (1 << 20),
+                double(CPhotoCache::MemoryBound(QSize(kWidth, kHeight))) / (1 << 20),
+                double(CPhotoCache::RenditionBudget) / (1 << 20));
 
     // ---- ten crops of one 24 MP photograph, each written back, then undone ----
     // The worst case for the undo history: every crop's earlier picture is a file version the

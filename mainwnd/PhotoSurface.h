@@ -7,6 +7,7 @@
 class CDrComment;
 class CDrMgr;
 class CImgFile;
+class CPhotoCache;
 
 // Where the current photograph is shown and edited. The document loads a photograph into it,
 // reads its annotations, colour and pixels back when they go into the product, and puts an
@@ -19,7 +20,8 @@ public:
 
     // Shows the photograph's working copy with its annotations, at real size when the surface
     // showed real size before and the photograph has a scale; false when it cannot be read.
-    virtual bool Show(const CImgFile &photo) = 0;
+    // Its picture comes from `pictures`: decoded ahead, or a screen-sized rendition first.
+    virtual bool Show(const CImgFile &photo, CPhotoCache &pictures) = 0;
     virtual void Clear() = 0;
     // The working copy shown now; empty when nothing is shown.
     virtual QString ShownPath() const = 0;

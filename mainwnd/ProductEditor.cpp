@@ -91,6 +91,7 @@ void CProductEditor::StartProduct(const CItemInfo &header)
 void CProductEditor::Clear()
 {
     m_surface.Clear();
+    m_pictures.Clear(); // the working folders are emptied: their paths may come back
     m_product.Clear();
     ForgetHistory();
     m_product.modified = false;
@@ -104,6 +105,7 @@ void CProductEditor::Clear()
 void CProductEditor::ProductReplaced()
 {
     m_surface.Clear();
+    m_pictures.Clear();
     m_product.currentPhoto = -1;
     SetModified(false);
     ForgetHistory();
@@ -122,6 +124,7 @@ void CProductEditor::MarkSaved()
 void CProductEditor::Close()
 {
     m_surface.Clear();
+    m_pictures.Clear();
     ForgetHistory();
     CWorkingFolders::EmptyWorkingFolders(m_tempFolder, m_downFolder);
 }
@@ -193,6 +196,8 @@ int CProductEditor::AddPhotos(std::vector<std::unique_ptr<CImgFile>> photos, QSt
                                          CEditStep::Size([held] { return held->Bytes(); })));
     if (!hadPhotos)
         SelectPhoto(0);
+    else
+        DecodeAround();
     OfferScannedDensities(added);
     return static_cast<int>(added.size());
 }
@@ -282,6 +287,9 @@ CImgFile *CProductEditor::TakePhotoOut(int index)
     CImgFile *photo = m_product.RemovePhotoAt(index);
     if (current > index)
         --m_product.currentPhoto;
+    // Its pictures go with it: a photograph later put in its place may reuse the path.
+    m_pictures.Forget(photo->workingPath);
+    DecodeAround();
     emit photoRemoved(index);
     if (index == current)
         emit currentPhotoChanged(-1);
@@ -295,6 +303,7 @@ bool CProductEditor::PutPhotoBack(int index, CImgFile *photo)
     m_product.photos.InsertAt(index, photo);
     if (m_product.currentPhoto >= index)
         ++m_product.currentPhoto;
+    DecodeAround();
     emit photoInserted(index);
     return true;
 }
@@ -342,6 +351,7 @@ bool CProductEditor::WriteBack(WriteBackMode mode)
             m_prompts.Tell(QString::fromUtf8(SaveFailedMessage));
             return false;
         }
+        m_pictures.Forget(photo->workingPath);
         if (mode == WriteBackMode::ForSave)
             photo->timeStamp = QDateTime::currentDateTime();
     }
@@ -353,7 +363,7 @@ bool CProductEditor::WriteBack(WriteBackMode mode)
 bool CProductEditor::ShowPhoto(int index)
 {
     CImgFile *photo = m_product.PhotoAt(index);
-    if (!m_surface.Show(*photo))
+    if (!m_surface.Show(*photo, m_pictures))
         return false;
     // The state the next edit of this photograph starts from.
     m_origin = OriginOf(photo->workingPath);
@@ -387,8 +397,26 @@ bool CProductEditor::SelectPhoto(int index)
         return false;
     }
     m_product.currentPhoto = index;
+    DecodeAround();
     emit currentPhotoChanged(index);
     return true;
+}
+
+void CProductEditor::DecodeAround()
+{
+    const int index = m_product.currentPhoto;
+    if (index < 0)
+        return; // what was kept stays until the next photograph is shown
+    // Nearest first, forward before back: photographs are mostly gone through in order.
+    QStringList around {m_product.PhotoAt(index)->workingPath};
+    QStringList others;
+    for (int distance = 1; distance < m_product.Count(); ++distance) {
+        for (const int neighbour : {index + distance, index - distance}) {
+            if (neighbour >= 0 && neighbour < m_product.Count())
+                (distance == 1 ? around : others).append(m_product.PhotoAt(neighbour)->workingPath);
+        }
+    }
+    m_pictures.KeepAround(around, others);
 }
 
 bool CProductEditor::ApplyOrder(const std::vector<int> &order)

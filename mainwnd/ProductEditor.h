@@ -3,6 +3,7 @@
 #include "CanvasEdit.h"
 #include "EditHistory.h"
 #include "ItemInfo.h"
+#include "PhotoCache.h"
 #include "PhotoEditState.h"
 #include "Product.h"
 
@@ -50,6 +51,8 @@ public:
     bool HasProduct() const { return m_product.state != CProduct::NoProduct; }
     CEditHistory &History() { return m_history; }
     const CEditHistory &History() const { return m_history; }
+    // The decoded pictures of the current photograph and its neighbours.
+    CPhotoCache &Pictures() { return m_pictures; }
 
     // ---- The product as a whole ----
     // Empties everything and starts a product with this header.
@@ -138,6 +141,8 @@ private:
     PhotoEditState CurrentPhotoState() const;
     bool RestorePhotoState(CImgFile *photo, const PhotoEditState &state);
     bool ShowPhoto(int index);
+    // The current photograph's neighbours in the product order are decoded ahead.
+    void DecodeAround();
     // The current photograph's pixels changed on the surface: its thumbnail follows.
     void RefreshThumbnail(int index);
     // The photo-list edits as undo and redo carry them out.
@@ -171,4 +176,5 @@ private:
     // The colour popup's Cancel forgets the colour steps made since it opened.
     int m_photoWhenColourOpened = -1;
     int m_historyWhenColourOpened = 0;
+    CPhotoCache m_pictures;
 };

@@ -105,6 +105,10 @@ void CVmEditCtrl::Reset()
     setCursor(Qt::ArrowCursor);
     BaseImage = QImage();
     WorkingImage = QImage();
+    m_rendition = false;
+    m_screenPicture = QImage();
+    m_pictureVersion = 0;
+    m_fullPixels = {};
     m_scaled.Invalidate();
     m_scaled.SetAdjustment(0, 0);
     m_previewing = false;
@@ -130,21 +134,98 @@ void CVmEditCtrl::Reset()
 
 bool CVmEditCtrl::LoadImage(const QString &path)
 {
+    const QImage image = LoadImageCopy(path);
+    return ShowPicture(path, image, image.size(), 0);
+}
+
+bool CVmEditCtrl::ShowPicture(const QString &path, const QImage &picture, QSize fullSize,
+                              quint64 version, std::function<QImage()> fullPixels,
+                              const QImage &screenPicture)
+{
     Reset();
-    QImage image = LoadImageCopy(path);
-    if (image.isNull()) {
+    if (picture.isNull() || fullSize.isEmpty() || picture.width() > fullSize.width()
+        || picture.height() > fullSize.height()) {
         NotifyView();
         return false;
     }
     ImagePath = path;
-    BaseImage = std::move(image);
-    ImageWidth = BaseImage.width();
-    ImageHeight = BaseImage.height();
+    BaseImage = picture;
+    ImageWidth = fullSize.width();
+    ImageHeight = fullSize.height();
+    m_rendition = picture.size() != fullSize;
+    m_pictureVersion = version;
+    if (m_rendition)
+        m_fullPixels = std::move(fullPixels);
+    else if (screenPicture.width() < fullSize.width() && screenPicture.height() < fullSize.height())
+        m_screenPicture = screenPicture;
     RebuildWorkingImage();
     Layout();
     NotifyView();
     update();
     return true;
+}
+
+bool CVmEditCtrl::SupplyFullImage(quint64 version, const QImage &full)
+{
+    if (!m_rendition || version != m_pictureVersion || full.size() != GetImageSize())
+        return false;
+    m_rendition = false;
+    m_fullPixels = {};
+    m_screenPicture = BaseImage; // the rendition goes on painting the views it covers
+    BaseImage = full;
+    // No colour is applied to a rendition (a colour edit needs the full pixels first).
+    RebuildWorkingImage();
+    update();
+    return true;
+}
+
+bool CVmEditCtrl::EnsureFullImage()
+{
+    if (!m_rendition)
+        return true;
+    const std::function<QImage()> fullPixels = m_fullPixels;
+    QImage full = fullPixels ? fullPixels() : QImage();
+    if (!m_rendition) // came in while waiting
+        return true;
+    if (full.isNull())
+        full = LoadImageCopy(ImagePath);
+    return SupplyFullImage(m_pictureVersion, full);
+}
+
+ViewTransform CVmEditCtrl::ViewOf(const QImage &picture) const
+{
+    ViewTransform view = View;
+    if (!picture.isNull()) {
+        view.ScaleX *= double(ImageWidth) / picture.width();
+        view.ScaleY *= double(ImageHeight) / picture.height();
+    }
+    return view;
+}
+
+const QImage *CVmEditCtrl::SmallerPicture() const
+{
+    const QImage *picture = nullptr;
+    if (m_rendition)
+        picture = &BaseImage;
+    // The screen picture is of BaseImage (dropped when that changes), before colour.
+    else if (!m_screenPicture.isNull() && (m_previewing || (Brightness == 0 && Contrast == 0)))
+        picture = &m_screenPicture;
+    // Enlarged it would look soft; a hair over 1 is the rounding of the fitted size.
+    if (picture && ViewOf(*picture).ScaleX * devicePixelRatioF() > 1.0 + 1e-6)
+        return nullptr;
+    return picture;
+}
+
+const QImage &CVmEditCtrl::GetWorkingImage()
+{
+    static const QImage none;
+    return EnsureFullImage() ? WorkingImage : none;
+}
+
+const QImage &CVmEditCtrl::GetBaseImage()
+{
+    static const QImage none;
+    return EnsureFullImage() ? BaseImage : none;
 }
 
 void CVmEditCtrl::RebuildWorkingImage()
@@ -156,9 +237,9 @@ void CVmEditCtrl::RebuildWorkingImage()
     m_scaled.Invalidate();
 }
 
-bool CVmEditCtrl::SaveWorkingImage(const QString &path) const
+bool CVmEditCtrl::SaveWorkingImage(const QString &path)
 {
-    if (WorkingImage.isNull())
+    if (WorkingImage.isNull() || !EnsureFullImage())
         return false;
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix == QLatin1String("png"))
@@ -168,9 +249,9 @@ bool CVmEditCtrl::SaveWorkingImage(const QString &path) const
     return SaveImageFile(100, WorkingImage, path, QStringLiteral("JPEG"));
 }
 
-QImage CVmEditCtrl::MakeThumbnail() const
+QImage CVmEditCtrl::MakeThumbnail()
 {
-    if (WorkingImage.isNull())
+    if (WorkingImage.isNull() || !EnsureFullImage())
         return QImage();
     return ScaleImageToFit(WorkingImage, 140, 140);
 }
@@ -213,7 +294,7 @@ void CVmEditCtrl::SetColour(int brightness, int contrast)
     brightness = std::clamp(brightness, -255, 255);
     contrast = std::clamp(contrast, -100, 100);
     CancelColourPreview();
-    if (brightness == Brightness && contrast == Contrast)
+    if ((brightness == Brightness && contrast == Contrast) || !EnsureFullImage())
         return;
     Brightness = brightness;
     Contrast = contrast;
@@ -229,7 +310,10 @@ bool CVmEditCtrl::RestorePixels(const QImage &base, int brightness, int contrast
     if (Tool == ToolCrop)
         CropCancel();
     CancelColourPreview();
-    const bool resized = base.size() != BaseImage.size();
+    const bool resized = base.size() != GetImageSize();
+    m_rendition = false; // the picture is replaced whole
+    m_fullPixels = {};
+    m_screenPicture = QImage();
     BaseImage = base;
     ImageWidth = BaseImage.width();
     ImageHeight = BaseImage.height();
@@ -461,12 +545,13 @@ void CVmEditCtrl::CropOk()
         return;
     const auto area
         = CanvasGeometry::CropPixelRect(Crop.GetImageRect(View), QSize(ImageWidth, ImageHeight));
-    if (!area)
+    if (!area || !EnsureFullImage())
         return; // nothing of the image inside: the crop tool stays
     QImage cropped = BaseImage.copy(*area);
     if (cropped.isNull())
         return; // out of memory: keep the image and the tool as they are
     BaseImage = std::move(cropped);
+    m_screenPicture = QImage();
     ImageWidth = BaseImage.width();
     ImageHeight = BaseImage.height();
     RebuildWorkingImage();
@@ -745,9 +830,13 @@ void CVmEditCtrl::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Qt::white);
     if (WorkingImage.isNull())
         return;
+    // A rendition is never enlarged: a zoom past it shows the full pixels.
+    const QImage *smaller = SmallerPicture();
+    if (!smaller && !EnsureFullImage())
+        smaller = &BaseImage; // the rendition still, rather than nothing
     // A colour preview shows BaseImage with the preview values applied to its screen copy.
-    m_scaled.Paint(painter, m_previewing ? BaseImage : WorkingImage, View, size(),
-                   FastRender || Dragging);
+    const QImage &picture = smaller ? *smaller : (m_previewing ? BaseImage : WorkingImage);
+    m_scaled.Paint(painter, picture, ViewOf(picture), size(), FastRender || Dragging);
     // Dimension lines state real lengths at the photograph's scale.
     ViewTransform drawn = View;
     drawn.PhotoScale = PhotoScale;

@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,18 +51,34 @@ public:
 
     // Photograph.
     bool LoadImage(const QString &path);
+    // Shows a photograph decoded elsewhere: its full image, or a smaller rendition of it while
+    // the full image is being decoded (`fullSize`: the photograph's). Coordinates are always the
+    // full image's pixels. Whatever needs the full pixels before SupplyFullImage brings them
+    // (saving, colour, a crop, a zoom that would enlarge the rendition) gets them from
+    // `fullPixels`, or from the file without it. `version` names the picture's file version.
+    // With the full image, `screenPicture` may be a smaller copy of it: views it covers are
+    // painted from it, which is quicker.
+    bool ShowPicture(const QString &path, const QImage &picture, QSize fullSize, quint64 version,
+                     std::function<QImage()> fullPixels = {}, const QImage &screenPicture = {});
+    // The full image of the rendition shown: replaces it. False (nothing changed) when no
+    // rendition of that version is shown or the image is not of the photograph's size.
+    bool SupplyFullImage(quint64 version, const QImage &full);
+    // A rendition is shown and the full image has not come yet.
+    bool ShowsRendition() const { return m_rendition; }
     // Empties the canvas: ends the text edit (storing the text, not reported as an edit since
     // the objects go with it), leaves the crop tool and a pending line, drops every annotation.
     void Clear();
     // Writes WorkingImage in the format of the path's suffix: .png PNG, .bmp BMP, otherwise
     // JPEG at quality 100, so a working copy keeps the format its name promises.
-    bool SaveWorkingImage(const QString &path) const;
+    // These and GetBaseImage work on the full pixels: while a rendition is shown, they wait for
+    // them.
+    bool SaveWorkingImage(const QString &path);
     // WorkingImage with its longer side at 140 pixels on white; null without an image.
-    QImage MakeThumbnail() const;
+    QImage MakeThumbnail();
     bool HasImage() const { return !WorkingImage.isNull(); }
     QString GetImagePath() const { return ImagePath; }
     QSize GetImageSize() const { return QSize(ImageWidth, ImageHeight); }
-    const QImage &GetWorkingImage() const { return WorkingImage; }
+    const QImage &GetWorkingImage();
 
     // Changes since the photograph was loaded (or since ClearModified). PixelsModified is true
     // only while WorkingImage differs from the file: after a crop, or with colour values other
@@ -176,7 +193,7 @@ public:
     // ArmLine was called: the next drag draws a line.
     bool IsLineArmed() const { return PendingInsert == 2; }
     // The picture before colour, as loaded or cropped.
-    const QImage &GetBaseImage() const { return BaseImage; }
+    const QImage &GetBaseImage();
     double GetPhotoScale() const { return PhotoScale; }
 
 signals:
@@ -238,6 +255,14 @@ private:
     // Clear without reporting the view (a load reports its own).
     void Reset();
     void RebuildWorkingImage();
+    // Brings the full pixels in place of a rendition; false when they cannot be had (the
+    // rendition stays, and nothing may work on it).
+    bool EnsureFullImage();
+    // The view that draws `picture`, a copy of the photograph at any size, in image pixels.
+    ViewTransform ViewOf(const QImage &picture) const;
+    // A picture smaller than the image that paints this view without being enlarged: a
+    // rendition, or a screen picture while it still shows what BaseImage does.
+    const QImage *SmallerPicture() const;
     void Edited(CanvasEdit kind);
     void NotifyView();
     // Deletes the object of Objects, telling the parent first; false when it is not there.
@@ -264,6 +289,13 @@ private:
     CUbImgButton *m_cropCancel = nullptr;
     QCursor m_panCursor {Qt::OpenHandCursor};
     std::optional<QCursor> m_selectCursor;
+
+    // BaseImage and WorkingImage hold a smaller rendition of the photograph (ImageWidth x
+    // ImageHeight) until its full image comes.
+    bool m_rendition = false;
+    QImage m_screenPicture; // of BaseImage as loaded, kept until the pixels change
+    quint64 m_pictureVersion = 0;
+    std::function<QImage()> m_fullPixels;
 
     bool m_modified = false;
     bool m_cropped = false; // since the file was loaded or written back

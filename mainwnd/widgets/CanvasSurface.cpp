@@ -1,16 +1,46 @@
 #include "CanvasSurface.h"
 
 #include "ImgFile.h"
+#include "PhotoCache.h"
 #include "VmEditCtrl.h"
+
+#include <QGuiApplication>
 
 CCanvasSurface::CCanvasSurface(CVmEditCtrl &canvas)
     : m_canvas(canvas)
 { }
 
-bool CCanvasSurface::Show(const CImgFile &photo)
+void CCanvasSurface::Listen(CPhotoCache &pictures)
+{
+    if (m_listened == &pictures)
+        return;
+    m_listened = &pictures;
+    CVmEditCtrl *canvas = &m_canvas;
+    QObject::connect(&pictures, &CPhotoCache::fullImageReady, canvas,
+                     [canvas](const QString &, quint64 version, const QImage &image) {
+                         canvas->SupplyFullImage(version, image);
+                     });
+    pictures.SetBusyIndicator([](bool busy) {
+        if (busy)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    });
+}
+
+bool CCanvasSurface::Show(const CImgFile &photo, CPhotoCache &pictures)
 {
     const bool realSize = m_canvas.GetViewMode() == CVmEditCtrl::ViewRealSize;
-    if (!m_canvas.LoadImage(photo.workingPath))
+    Listen(pictures);
+    const QString path = photo.workingPath;
+    const CPhotoCache::Picture picture
+        = pictures.Take(path, m_canvas.size() * m_canvas.devicePixelRatioF());
+    const QPointer<CPhotoCache> cache(&pictures);
+    const auto fullPixels = [cache, path] {
+        return cache ? cache->Full(path) : QImage();
+    };
+    if (!m_canvas.ShowPicture(path, picture.image, picture.fullSize, picture.version, fullPixels,
+                              picture.rendition))
         return false;
     m_canvas.SetAnnotations(photo.annotations);
     m_canvas.SetPhotoScale(photo.ImagePixelPerMilli); // for the dimension lines' labels

@@ -2,6 +2,8 @@
 
 #include "PhotoSurface.h"
 
+#include <QPointer>
+
 class CVmEditCtrl;
 
 // The editing canvas as the document's surface: what the document shows, reads and restores
@@ -12,7 +14,7 @@ class CCanvasSurface : public CPhotoSurface
 public:
     explicit CCanvasSurface(CVmEditCtrl &canvas);
 
-    bool Show(const CImgFile &photo) override;
+    bool Show(const CImgFile &photo, CPhotoCache &pictures) override;
     void Clear() override;
     QString ShownPath() const override;
     void EndEdit() override;
@@ -33,5 +35,10 @@ public:
     void ScaleChanged(const CImgFile &photo) override;
 
 private:
+    // Full images decoded on the worker replace the renditions they belong to; a wait for one
+    // shows the busy cursor.
+    void Listen(CPhotoCache &pictures);
+
     CVmEditCtrl &m_canvas;
+    QPointer<CPhotoCache> m_listened;
 };

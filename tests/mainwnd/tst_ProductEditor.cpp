@@ -3,6 +3,7 @@
 
 #include "DrComment.h"
 #include "ImgFile.h"
+#include "PhotoCache.h"
 #include "PhotoSurface.h"
 #include "ProductEditor.h"
 #include "Prompts.h"
@@ -23,9 +24,9 @@ class PictureSurface : public CPhotoSurface
 public:
     bool refuseToWrite = false;
 
-    bool Show(const CImgFile &photo) override
+    bool Show(const CImgFile &photo, CPhotoCache &pictures) override
     {
-        QImage picture(photo.workingPath);
+        const QImage picture = pictures.Full(photo.workingPath);
         if (picture.isNull())
             return false;
         m_path = photo.workingPath;
@@ -267,6 +268,44 @@ TEST_F(ProductEditor, ACropMovesTheMeasuringLineAndUndoRebuildsThePicture)
     EXPECT_DOUBLE_EQ(photo->MeasureX1, 100.0);
     ASSERT_TRUE(editor->Undo());
     EXPECT_EQ(photo->LengthMm, 0.0);
+}
+
+// The neighbours are decoded ahead: a photo cropped, written back, undone or deleted in between
+// is never shown as it was.
+TEST_F(ProductEditor, ASwitchNeverShowsAnEarlierPictureOfAPhoto)
+{
+    ASSERT_EQ(Add({"a.png", "b.png", "c.png"}), 3);
+    CPhotoCache &pictures = editor->Pictures();
+    const auto switchTo = [&](int index) {
+        pictures.WaitUntilIdle(); // the neighbours' decodes have landed
+        EXPECT_TRUE(editor->SelectPhoto(index));
+        return surface.PixelSize();
+    };
+    switchTo(1);
+    surface.Crop(QRect(0, 0, 200, 100));
+    EXPECT_EQ(switchTo(0), QSize(400, 300)) << "the crop is written back on the way";
+    EXPECT_EQ(switchTo(1), QSize(200, 100));
+    switchTo(2);
+    ASSERT_TRUE(editor->Undo()); // the crop, on photo 1 again
+    EXPECT_EQ(surface.PixelSize(), QSize(400, 300));
+    EXPECT_EQ(switchTo(2), QSize(400, 300));
+    EXPECT_EQ(switchTo(1), QSize(400, 300));
+
+    // A photo put in the place of a deleted one at its path.
+    const QString path = editor->Product().PhotoAt(2)->workingPath;
+    switchTo(2);
+    ASSERT_TRUE(editor->DeletePhoto());
+    ASSERT_TRUE(editor->SelectPhoto(1));
+    QImage other(120, 80, QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    ASSERT_TRUE(other.save(path, "PNG"));
+    auto photo = std::make_unique<CImgFile>();
+    photo->workingPath = photo->sourcePath = path;
+    photo->SetThumbnail(other);
+    std::vector<std::unique_ptr<CImgFile>> photos;
+    photos.push_back(std::move(photo));
+    ASSERT_EQ(editor->AddPhotos(std::move(photos), nullptr), 1);
+    EXPECT_EQ(switchTo(2), QSize(120, 80));
 }
 
 TEST_F(ProductEditor, TheColourPopupsCancelForgetsOnlyItsOwnSteps)
