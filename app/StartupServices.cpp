@@ -68,13 +68,13 @@ MainWindowSeams MainWindowSeamsOf(AppSession &app)
         item = dialog.SelectedItem();
         return true;
     };
-    seams.chooseSaveOptions = [](QWidget *window, int &publicationType, bool &postToSocial) {
+    seams.chooseSaveOptions = [](QWidget *window, Publication &publication, bool &postToSocial) {
         CSave2Dlg dialog(window);
         // A product saved before opens on its own visibility, not the stored default.
-        dialog.SetPublicationType(publicationType);
+        dialog.SetPublication(publication);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        publicationType = dialog.PublicationType();
+        publication = dialog.ChosenPublication();
         postToSocial = dialog.PostToFacebook();
         return true;
     };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Publication.h"
 #include "ScreenCalibration.h"
 #include "SheetHost.h"
 
@@ -61,9 +62,9 @@ struct MainWindowSeams
     std::function<bool(QWidget *window, CProduct &product)> saveProduct;
     // The item browser: true on Open with the chosen item. Default: cancel.
     std::function<bool(QWidget *window, COpenItem &item)> chooseItem;
-    // The save options: true on OK with the publication type (1 public, 2 private, 3 temporary)
-    // and whether to post to the social network. Default: cancel.
-    std::function<bool(QWidget *window, int &publicationType, bool &postToSocial)>
+    // The save options: true on OK with who may see the product and whether to post to the
+    // social network. Default: cancel.
+    std::function<bool(QWidget *window, Publication &publication, bool &postToSocial)>
         chooseSaveOptions;
     // Shows a web page; false when nothing could show it. Default: the desktop's browser.
     std::function<bool(QWidget *window, const QUrl &url)> openUrl;

@@ -39,12 +39,11 @@ protected:
     }
 
     // The product as the save flow leaves it after a successful upload.
-    bool UploadProduct(int publicationType = 1)
+    bool UploadProduct()
     {
         const QString itemId = NewItem();
         PackageContent content;
         content.title = QStringLiteral("A B 가방");
-        content.publicationType = publicationType;
         const ServiceReply reply = Upload(DemoFileName(), MakePackage(itemId, content));
         if (AnswerText(reply.body, QStringLiteral("Result")) != QLatin1String("Success"))
             return false;
