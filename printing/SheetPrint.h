@@ -41,7 +41,6 @@ class CSheetPrint : public CVmSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 262;
     static constexpr int kPrinterListId = 1102;
     static constexpr int kPropertiesId = 1092;
     static constexpr int kCopiesId = 1026;

@@ -39,7 +39,7 @@ QString Text(const char *utf8)
 } // namespace
 
 CSave2Dlg::CSave2Dlg(QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("save2Dialog"));
     setModal(true);

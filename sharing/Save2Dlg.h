@@ -23,7 +23,6 @@ class CSave2Dlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 328;
     static constexpr int kBackgroundId = 324;
     static constexpr int kPublicId = 1120;
     static constexpr int kPrivateId = 1121;

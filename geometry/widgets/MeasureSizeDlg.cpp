@@ -28,7 +28,7 @@ int PixelsForPoints(int points, int dpi)
 
 CMeasureSizeDlg::CMeasureSizeDlg(double length, int unit, bool vertical,
                                  const CMeasureSizeArray &history, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_header(vertical ? QString::fromUtf8("실물 세로크기 입력")
                         : QString::fromUtf8("실물 가로크기 입력"))
     , m_length(length)

@@ -25,7 +25,6 @@ class CMeasureSizeDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 171;
     static constexpr int kEditId = 1026;
     static constexpr int kListId = 1036;
     static constexpr int kUnitId = 1088;

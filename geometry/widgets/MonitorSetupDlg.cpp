@@ -36,7 +36,7 @@ constexpr QRect kInForceRect(20, 160, 350, 88);
 } // namespace
 
 CMonitorSetupDlg::CMonitorSetupDlg(QScreen *screen, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("monitorSetupDialog"));
     setModal(true);

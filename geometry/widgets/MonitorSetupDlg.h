@@ -29,7 +29,6 @@ class CMonitorSetupDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 259;
     static constexpr int kBackgroundId = 272;
     static constexpr int kListModeId = 1099;
     static constexpr int kTypeModeId = 1100;

@@ -24,7 +24,6 @@ class CSheetMeasureDlg : public CVmSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 103;
     static constexpr int kHorizontalId = 1024;
     static constexpr int kVerticalId = 1025;
     static constexpr int kFitId = 1007;

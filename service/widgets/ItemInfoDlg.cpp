@@ -66,7 +66,7 @@ CUbImgButton *MakeButton(QWidget *parent, const char *name, int controlId, int b
 } // namespace
 
 CItemInfoDlg::CItemInfoDlg(const CItemInfo &header, const ItemInfoSession &session, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_header(header)
     , m_session(session)
 {

@@ -33,7 +33,6 @@ class CItemInfoDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 158;
     static constexpr int kBackgroundId = 271;
     static constexpr int kLevels = 3;
 
