@@ -57,9 +57,6 @@ public:
     void OnOK();
     void reject() override { done(Cancelled); }
 
-    // Shows a message to the user; tests catch it.
-    std::function<void(const QString &)> showMessage;
-
 protected:
     bool OnInitDialog() override;
     void Layout() override;

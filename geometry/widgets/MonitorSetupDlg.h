@@ -71,8 +71,6 @@ public:
     void SetSuggestedInch(int inches) { m_suggestedInch = inches; }
 
     void OnOk();
-    // How a refusal is said; a warning box unless replaced (tests).
-    std::function<void(const QString &text)> showMessage;
     void OnByCard() { done(SetByCard); }
     void OnByRuler() { done(SetByRuler); }
     // The calibration in force, shown under the choices.

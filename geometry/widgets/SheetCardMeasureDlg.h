@@ -125,7 +125,6 @@ public:
     std::function<double()> loadMonitorInch;
     std::function<void(double)> saveMonitorInch;
     std::function<int(CMonitorSetupDlg &)> runMonitorDialog;
-    std::function<void(const QString &text)> showMessage;
 
 protected:
     void Layout() override;

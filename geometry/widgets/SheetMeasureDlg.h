@@ -68,8 +68,6 @@ public:
     std::function<void(QWidget *)> editItemInfo;
     // Runs the length dialog; true on OK. Default exec() == 1; tests answer it.
     std::function<bool(CMeasureSizeDlg &)> runLengthDialog;
-    // Tells the user why OK did nothing; tests catch it.
-    std::function<void(const QString &)> showMessage;
 
 protected:
     bool OnInitDialog() override;
