@@ -2,7 +2,6 @@
 
 #include "Publication.h"
 #include "ScreenCalibration.h"
-#include "SheetHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +12,6 @@ class CItemInfo;
 class COpenItem;
 class QUrl;
 class CProduct;
-class CVmSheetDlg;
 class QWidget;
 
 // Who is signed in and where the main window works. Built by the application after the login;
@@ -75,10 +73,4 @@ struct MainWindowSeams
     // whatever it does, the save has succeeded, and a failed post says why itself. Default:
     // nothing.
     std::function<bool(QWidget *window, CProduct &product)> postToSocial;
-
-    // --- sheets laid over the work area (measuring, calibration, image order, printing) ---
-    // Creates the sheet of a kind as a child of the window; null when that sheet cannot open
-    // (the command then does nothing). Default: the sheets CSheetHost builds. The host places,
-    // shows and ends the sheet.
-    std::function<CVmSheetDlg *(CSheetHost::Kind kind, QWidget *window)> createSheet;
 };

@@ -420,21 +420,8 @@ TEST_F(MainWindow, ColourCancelPutsBackWhatTheDialogOpenedWith)
     EXPECT_TRUE(window->Editor().IsModified());
 }
 
-class SheetStub : public CVmSheetDlg
-{
-public:
-    using CVmSheetDlg::CVmSheetDlg;
-};
-
 TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
 {
-    int made = 0;
-    seams.createSheet = [&made](CSheetHost::Kind, QWidget *window) {
-        ++made;
-        return new SheetStub(window);
-    };
-    window = std::make_unique<CMainDlg>(session, seams);
-    window->show();
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
 
     window->RunCommand(CmdPrint);
@@ -454,9 +441,10 @@ TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
 
     window->RunCommand(CmdCalibrationSheet);
     ASSERT_NE(window->Sheet(), nullptr);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::Calibration);
     window->RunCommand(CmdSave); // product commands close a sheet first
     EXPECT_EQ(window->Sheet(), nullptr);
-    EXPECT_EQ(made, 3);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::None);
 }
 
 TEST_F(MainWindow, MeasuringSheetMeasuresTheCurrentPhotoAndShowsItAgain)
