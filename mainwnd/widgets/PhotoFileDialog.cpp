@@ -22,7 +22,7 @@ QStringList CPhotoFileDialog::Choose(QWidget *parent)
     // A Pictures folder that was never made would be taken for a file name.
     if (!QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    const QStringList files
+    QStringList files
         = QFileDialog::getOpenFileNames(parent, QString(), folder, QString::fromUtf8(Filter));
     if (stored && !files.isEmpty())
         settings.WriteString(QString::fromLatin1(CVmReg::kPhotoFolder),
