@@ -13,8 +13,7 @@
 #include "ShareDlg.h"
 #include "Skin.h"
 #include "UpdateCheck.h"
-
-#include <QMessageBox>
+#include "WindowPrompts.h"
 
 namespace {
 
@@ -120,8 +119,7 @@ StartupServices DefaultStartupServices()
     services.releaseSharedResources = [] {
     };
     services.reportAlreadyRunning = [] {
-        QMessageBox::information(nullptr, QStringLiteral("VmEditor"),
-                                 QString::fromUtf8("VmEditor가 이미 실행 중입니다."));
+        CWindowPrompts(nullptr).Tell(QString::fromUtf8("VmEditor가 이미 실행 중입니다."));
     };
     return services;
 }
