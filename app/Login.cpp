@@ -5,10 +5,10 @@
 #include "ServiceApi.h"
 #include "ServiceKey.h"
 #include "VmReg.h"
+#include "WindowPrompts.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QMessageBox>
 #include <QProcess>
 
 namespace {
@@ -96,7 +96,8 @@ LoginServices DefaultLoginServices(const AppSession &app)
         return true;
     };
     services.showMessage = [](const QString &text) {
-        QMessageBox::warning(QApplication::activeWindow(), Caption(), text);
+        CWindowPrompts(QApplication::activeWindow(), Caption(), CWindowPrompts::Look::Warning)
+            .Tell(text);
     };
     return services;
 }
@@ -105,9 +106,7 @@ LogoutServices DefaultLogoutServices()
 {
     LogoutServices services;
     services.askYesNo = [](const QString &question) {
-        return QMessageBox::question(QApplication::activeWindow(), Caption(), question,
-                                     QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
+        return CWindowPrompts(QApplication::activeWindow(), Caption()).Ask(question);
     };
     services.startProgram = [](const QString &executable) {
         // Marked, so the new copy waits for this one to let go of the working folders rather

@@ -27,7 +27,7 @@ QLineEdit *MakeField(QWidget *parent, const QRect &rect, int controlId)
 } // namespace
 
 CLoginDlg::CLoginDlg(QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("loginDialog"));
 }

@@ -15,7 +15,6 @@ class CLoginDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 191;
     static constexpr int kBackgroundId = 235;
     static constexpr int kUserIdEditId = 1037;
     static constexpr int kPasswordEditId = 1038;

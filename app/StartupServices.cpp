@@ -13,8 +13,7 @@
 #include "ShareDlg.h"
 #include "Skin.h"
 #include "UpdateCheck.h"
-
-#include <QMessageBox>
+#include "WindowPrompts.h"
 
 namespace {
 
@@ -68,13 +67,13 @@ MainWindowSeams MainWindowSeamsOf(AppSession &app)
         item = dialog.SelectedItem();
         return true;
     };
-    seams.chooseSaveOptions = [](QWidget *window, int &publicationType, bool &postToSocial) {
+    seams.chooseSaveOptions = [](QWidget *window, Publication &publication, bool &postToSocial) {
         CSave2Dlg dialog(window);
         // A product saved before opens on its own visibility, not the stored default.
-        dialog.SetPublicationType(publicationType);
+        dialog.SetPublication(publication);
         if (dialog.exec() != QDialog::Accepted)
             return false;
-        publicationType = dialog.PublicationType();
+        publication = dialog.ChosenPublication();
         postToSocial = dialog.PostToFacebook();
         return true;
     };
@@ -120,8 +119,7 @@ StartupServices DefaultStartupServices()
     services.releaseSharedResources = [] {
     };
     services.reportAlreadyRunning = [] {
-        QMessageBox::information(nullptr, QStringLiteral("VmEditor"),
-                                 QString::fromUtf8("VmEditor가 이미 실행 중입니다."));
+        CWindowPrompts(nullptr).Tell(QString::fromUtf8("VmEditor가 이미 실행 중입니다."));
     };
     return services;
 }

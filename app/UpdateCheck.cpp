@@ -6,10 +6,10 @@
 #include "ServiceUrls.h"
 #include "UbHttpDown.h"
 #include "UbIniFileEx.h"
+#include "WindowPrompts.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
 
 #include <cstdio>
@@ -49,7 +49,8 @@ UpdateOutcome CheckForUpdate(const QString &exeFolder, const UpdateCheckHooks &h
         if (hooks.tell)
             hooks.tell(text);
         else
-            QMessageBox::warning(nullptr, QStringLiteral("VmEditor"), text);
+            CWindowPrompts(nullptr, QStringLiteral("VmEditor"), CWindowPrompts::Look::Warning)
+                .Tell(text);
     };
     // Ending without a word looks like a crash: the user hears which address failed.
     const auto unreachable = [&](const QString &why) {
@@ -88,10 +89,8 @@ UpdateOutcome CheckForUpdate(const QString &exeFolder, const UpdateCheckHooks &h
     const QString question
         = QString::fromUtf8("새로운 버전이 배포 되었습니다.\n업데이트 하시겠습니까?");
     const QString caption = QString::fromUtf8("프로그램 업데이트");
-    const bool yes = hooks.ask
-        ? hooks.ask(question, caption)
-        : QMessageBox::question(nullptr, caption, question, QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
+    const bool yes
+        = hooks.ask ? hooks.ask(question, caption) : CWindowPrompts(nullptr, caption).Ask(question);
     if (!yes)
         return UpdateOutcome::Proceed;
 

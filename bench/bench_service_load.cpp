@@ -65,7 +65,7 @@ QByteArray MakePackage(const QString &itemId, const QString &title)
     product.header.itemId = itemId;
     product.header.title = title;
     product.header.saveOptionsSet = 1;
-    product.header.publicationType = 1;
+    product.header.publication = Publication::Public;
     std::unique_ptr<CImgFile> photo = CWorkingFolders::MakePhotoFromFile(source, temp);
     if (!photo)
         return QByteArray();

@@ -492,7 +492,7 @@ struct SampleProduct
     const char *title;
     const char *explanation;
     const char *categoryId; // a leaf of the service's category table
-    int publicationType; // 1 public, 2 private
+    Publication publication;
     QList<SamplePhoto> photos;
 };
 
@@ -503,7 +503,7 @@ const QList<SampleProduct> &Samples()
          "부드러운 소가죽으로 만든 데일리 숄더백입니다. 아래쪽 가로 32cm, 높이 약 13cm이며 "
          "지갑과 파우치, 작은 책이 넉넉히 들어갑니다. 실물 크기 보기로 크기를 확인해 보세요.",
          "201010",
-         1,
+         Publication::Public,
          {{"bag_front.jpg", QSize(1200, 900), DrawBagFront, {120, 780}, {1080, 780}, 320},
           {"bag_side.jpg", QSize(1200, 900), DrawBagSide},
           {"bag_handle.jpg", QSize(1200, 900), DrawBagHandle}}},
@@ -511,14 +511,14 @@ const QList<SampleProduct> &Samples()
          "물레로 빚어 구운 도자기 머그컵입니다. 높이 9.5cm, 지름 8.5cm로 약 400ml가 담깁니다. "
          "유약의 색은 한 점 한 점 조금씩 다릅니다.",
          "50",
-         1,
+         Publication::Public,
          {{"mug_side.jpg", QSize(1200, 900), DrawMugSide, {345, 180}, {345, 750}, 95},
           {"mug_top.jpg", QSize(1200, 900), DrawMugTop}}},
         {"원목 벽선반 60cm",
          "오크 원목으로 만든 벽걸이 선반입니다. 폭 60cm, 두께 3cm이며 철제 브래킷 두 개로 "
          "고정합니다. 함께 찍은 자로 크기를 확인할 수 있습니다.",
          "301030",
-         1,
+         Publication::Public,
          {{"shelf.jpg",
            QSize(1200, 900),
            DrawShelfWithRuler,
@@ -536,7 +536,7 @@ const QList<SampleProduct> &Samples()
          "두꺼운 캔버스 원단의 데일리 백팩입니다. 가로 30cm, 세로 42cm이며 앞주머니와 노트북 "
          "수납칸이 있습니다. 아직 판매 준비 중이라 비공개로 두었습니다.",
          "201020",
-         2,
+         Publication::Private,
          {{"pack_front.jpg", QSize(900, 1200), DrawPackFront, {75, 600}, {825, 600}, 300},
           {"pack_back.jpg", QSize(900, 1200), DrawPackBack}}},
     };
@@ -577,7 +577,7 @@ QString MakeProduct(const SampleProduct &sample, CServiceStore &db, const QStrin
     product.header.title = QString::fromUtf8(sample.title);
     product.header.explanation = QString::fromUtf8(sample.explanation);
     product.header.saveOptionsSet = 1;
-    product.header.publicationType = sample.publicationType;
+    product.header.publication = sample.publication;
     std::unique_ptr<CCategory> category = FindCategory(db, QString::fromUtf8(sample.categoryId));
     if (!category)
         return QStringLiteral("the category %1 is not in the category table")

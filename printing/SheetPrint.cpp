@@ -8,6 +8,7 @@
 #include "Product.h"
 #include "Skin.h"
 #include "UbImgButton.h"
+#include "WindowPrompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,14 +120,6 @@ CSheetPrint::CSheetPrint(const CProduct &product, QWidget *parent)
         LoadBitmapResource(label, id);
         m_labels.append(label);
     }
-    showMessage = [](QWidget *panel, const QString &text) {
-        QMessageBox::information(panel, QStringLiteral("VmEditor"), text);
-    };
-    askYesNo = [](QWidget *panel, const QString &question) {
-        return QMessageBox::question(panel, QStringLiteral("VmEditor"), question,
-                                     QMessageBox::Yes | QMessageBox::No)
-            == QMessageBox::Yes;
-    };
     askLargePhoto = [](QWidget *panel, const QString &question) {
         QMessageBox box(QMessageBox::Question, QStringLiteral("VmEditor"), question,
                         QMessageBox::Cancel, panel);
@@ -387,8 +380,7 @@ void CSheetPrint::Message(const char *text, const QStringList &names)
     QString message = QString::fromUtf8(text);
     if (!names.isEmpty())
         message += QLatin1Char('\n') + names.join(QLatin1Char('\n'));
-    if (showMessage)
-        showMessage(this, message);
+    CWindowPrompts(this).Tell(message);
 }
 
 void CSheetPrint::OnProperties()
@@ -580,8 +572,8 @@ void CSheetPrint::OnPrint()
     const PrintJob::Outcome outcome = job.Print(pages);
     busy.reset();
     if (!outcome.ok) {
-        if (!outcome.message.isEmpty() && showMessage)
-            showMessage(this, outcome.message);
+        if (!outcome.message.isEmpty())
+            CWindowPrompts(this).Tell(outcome.message);
         return;
     }
     if (!intoPdf) {
@@ -592,10 +584,8 @@ void CSheetPrint::OnPrint()
                             JobOptions(*printer, printerMakesCopies ? plan.printerCopies : 1));
         busy.reset();
         if (!sent.Ok()) {
-            if (showMessage)
-                showMessage(this,
-                            QString::fromUtf8(PrintJob::kJobFailed) + QLatin1Char('\n') + queue
-                                + QStringLiteral(": ") + sent.reason);
+            CWindowPrompts(this).Tell(QString::fromUtf8(PrintJob::kJobFailed) + QLatin1Char('\n')
+                                      + queue + QStringLiteral(": ") + sent.reason);
             return;
         }
         if (m_bars->isChecked() && !PrinterCorrection::SaveBarsPrintedWith(queue, correction))

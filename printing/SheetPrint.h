@@ -41,7 +41,6 @@ class CSheetPrint : public CVmSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 262;
     static constexpr int kPrinterListId = 1102;
     static constexpr int kPropertiesId = 1092;
     static constexpr int kCopiesId = 1026;
@@ -130,11 +129,6 @@ public:
     QRectF PreviewClipRect() const;
 
     // --- seams (tests answer them) ---
-    // A message with an OK button. Default: a message box.
-    std::function<void(QWidget *panel, const QString &text)> showMessage;
-    // A Yes/No question; true for Yes. Default: a message box. Set by the main window for its
-    // sheets; printing itself asks askLargePhoto.
-    std::function<bool(QWidget *panel, const QString &question)> askYesNo;
     // The question before printing photographs larger than the area at their true size (the
     // question names them). Default: a message box with the three choices and Cancel.
     std::function<LargePhotoChoice(QWidget *panel, const QString &question)> askLargePhoto;

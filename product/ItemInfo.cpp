@@ -22,7 +22,7 @@ void CItemInfo::Reset()
     categories.RemoveAll();
     saveOptionsSet = 0;
     codes.clear();
-    publicationType = 0;
+    publication = Publication::Unknown;
     varimetButton = 0;
     miniViewer = 0;
     embeddingViewer = 0;
@@ -44,7 +44,7 @@ void CItemInfo::CopyFrom(const CItemInfo &other)
     categories.CopyFrom(other.categories);
     saveOptionsSet = other.saveOptionsSet;
     codes = other.codes;
-    publicationType = other.publicationType;
+    publication = other.publication;
     varimetButton = other.varimetButton;
     miniViewer = other.miniViewer;
     embeddingViewer = other.embeddingViewer;
@@ -57,5 +57,5 @@ void CItemInfo::KeepServiceFieldsOf(const CItemInfo &current)
 {
     itemId = current.itemId;
     saveOptionsSet = current.saveOptionsSet;
-    publicationType = current.publicationType;
+    publication = current.publication;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CategoryArray.h"
+#include "Publication.h"
 
 #include <QString>
 
@@ -24,7 +25,7 @@ public:
     // Save options; the description carries their block only when saveOptionsSet is 1.
     int saveOptionsSet = 0;
     QString codes;
-    int publicationType = 0;
+    Publication publication = Publication::Unknown;
     int varimetButton = 0;
     int miniViewer = 0;
     int embeddingViewer = 0;

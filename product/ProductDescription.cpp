@@ -83,21 +83,6 @@ char Flag(int value)
     return value != 0 ? 'Y' : 'N';
 }
 
-char TempSave(int publicationType)
-{
-    return publicationType == 1 ? 'Y' : publicationType == 2 ? 'N' : 'T';
-}
-
-// The reverse of TempSave; 0 (none known) for anything else.
-int PublicationTypeOf(const QString &tempSave)
-{
-    if (tempSave == QLatin1String("Y"))
-        return 1;
-    if (tempSave == QLatin1String("N"))
-        return 2;
-    return tempSave == QLatin1String("T") ? 3 : 0;
-}
-
 // The child of that name; an empty node when it is missing.
 CXmlNodePtr Required(const CXmlNodePtr &parent, const char *name, bool &ok)
 {
@@ -178,7 +163,7 @@ QString CProductDescription::WriteHead(const CItemInfo &header)
     if (header.saveOptionsSet == 1) {
         out += QString::asprintf("<saveOptions tempSave=\"%c\" varimetButton=\"%d\" "
                                  "miniViewer=\"%d\" embeddingViewer=\"%d\">\r\n",
-                                 TempSave(header.publicationType), header.varimetButton,
+                                 TempSaveFlag(header.publication), header.varimetButton,
                                  header.miniViewer, header.embeddingViewer);
         out += Element("\t", "codes", EscapeText(header.codes));
         out += QString::asprintf(
@@ -348,7 +333,7 @@ bool CProductDescription::ReadDescription(CProduct &product, const QString &fold
     // anew by every save.
     const QString tempSave
         = root->GetChild(QStringLiteral("saveOptions"))->GetAttribute(QStringLiteral("tempSave"));
-    header.publicationType = PublicationTypeOf(tempSave);
+    header.publication = PublicationFromTempSave(tempSave);
 
     const CXmlNodePtr list
         = root->GetChild(QStringLiteral("productBody"))->GetChild(QStringLiteral("list"));

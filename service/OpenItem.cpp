@@ -1,10 +1,11 @@
 #include "OpenItem.h"
 
-int COpenItem::PublicationType() const
+Publication COpenItem::PublicationOf() const
 {
     if (statusNm == QString::fromUtf8("공개"))
-        return 1;
+        return Publication::Public;
     if (statusNm == QString::fromUtf8("비공개"))
-        return 2;
-    return statusNm == QString::fromUtf8("임시저장") ? 3 : 0;
+        return Publication::Private;
+    return statusNm == QString::fromUtf8("임시저장") ? Publication::Temporary
+                                                     : Publication::Unknown;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Publication.h"
+
 #include <QString>
 
 // One item summary of the service's item list.
@@ -18,7 +20,6 @@ public:
     QString key2;
     QString key3;
 
-    // The visibility the list names in statusNm: 1 public, 2 private, 3 temporarily saved, 0
-    // for a name it does not know.
-    int PublicationType() const;
+    // The visibility the list names in statusNm; Unknown for a name it does not know.
+    Publication PublicationOf() const;
 };

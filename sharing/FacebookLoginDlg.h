@@ -22,7 +22,6 @@ class CFacebookLoginDlg : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 252;
     // 382 × 256 dialog units.
     static constexpr int kWidth = 573;
     static constexpr int kHeight = 416;

@@ -8,8 +8,7 @@
 #include "ServiceUrls.h"
 #include "SharingLog.h"
 #include "UbHttpDown.h"
-
-#include <QMessageBox>
+#include "WindowPrompts.h"
 
 namespace {
 
@@ -17,12 +16,9 @@ const char *const kFeedFailed = "error-1";
 // Answers of the network are small; anything larger is not read.
 constexpr qint32 kMaxAnswerBytes = 1024 * 1024;
 
-void ShowMessage(const FacebookPostSeams &seams, QWidget *parent, const QString &text)
+void ShowMessage(QWidget *parent, const QString &text)
 {
-    if (seams.showMessage)
-        seams.showMessage(parent, text);
-    else
-        QMessageBox::information(parent, QStringLiteral("VmEditor"), text);
+    CWindowPrompts(parent).Tell(text);
 }
 
 // A client for the network: TLS checked against the settings' authorities, a whole-request
@@ -103,7 +99,7 @@ bool PostToFacebook(QWidget *parent, const CProduct &product, const QString &ser
             qCInfo(lcSharing, "the feed post failed with status %d", down.StatusCode());
             if (FacebookApi::IsTokenRejected(down.StatusCode(), QByteArray()))
                 token.Forget();
-            ShowMessage(seams, parent, QString::fromLatin1(kFeedFailed));
+            ShowMessage(parent, QString::fromLatin1(kFeedFailed));
             return false;
         }
         const CUbHttpBuffer body = down.ReadAll(10240, 10240, false, 1024, kMaxAnswerBytes);

@@ -19,8 +19,6 @@ struct FacebookPostSeams
     // Opens the sign-in page in a browser; false when none could be started. Default: the
     // desktop's browser.
     std::function<bool(const QUrl &url)> openBrowser;
-    // A message with an OK button. Default: a message box.
-    std::function<void(QWidget *parent, const QString &text)> showMessage;
 };
 
 // Announces an uploaded product on the social network: signs in when the holder has no token

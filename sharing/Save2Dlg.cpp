@@ -39,7 +39,7 @@ QString Text(const char *utf8)
 } // namespace
 
 CSave2Dlg::CSave2Dlg(QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("save2Dialog"));
     setModal(true);
@@ -53,14 +53,14 @@ CSave2Dlg::CSave2Dlg(QWidget *parent)
 
 void CSave2Dlg::ReadDefaults()
 {
-    m_publicationType = Public;
+    m_publication = Publication::Public;
     m_facebook = false;
     CVmReg settings;
     // Only opened, never created: the group belongs to whoever set the defaults up.
     if (!settings.OpenSaveOptions())
         return;
     const std::optional<quint32> type = settings.ReadDword(QLatin1String(CVmReg::kPublicType));
-    m_publicationType = type ? static_cast<qint32>(*type) : NoType;
+    m_publication = type ? PublicationFromNumber(*type) : Publication::Unknown;
     const std::optional<quint32> facebook
         = settings.ReadDword(QLatin1String(CVmReg::kFacebookSave));
     m_facebook = facebook && *facebook != 0;
@@ -89,14 +89,14 @@ bool CSave2Dlg::OnInitDialog()
     struct RadioPlace
     {
         int id;
-        int type;
+        Publication publication;
         const char *text;
         QRect rect;
     };
     const RadioPlace radios[] = {
-        {kPublicId, Public, "공개", DialogRect(25, 43, 32, 10)},
-        {kPrivateId, Private, "비공개", DialogRect(87, 43, 40, 10)},
-        {kTemporaryId, Temporary, "임시저장", DialogRect(155, 43, 48, 10)},
+        {kPublicId, Publication::Public, "공개", DialogRect(25, 43, 32, 10)},
+        {kPrivateId, Publication::Private, "비공개", DialogRect(87, 43, 40, 10)},
+        {kTemporaryId, Publication::Temporary, "임시저장", DialogRect(155, 43, 48, 10)},
     };
     m_visibility = new QButtonGroup(this);
     m_visibility->setExclusive(true);
@@ -105,11 +105,11 @@ bool CSave2Dlg::OnInitDialog()
         radio->setObjectName(QStringLiteral("radio%1").arg(entry.id));
         radio->setProperty("controlId", entry.id);
         radio->setGeometry(entry.rect);
-        m_visibility->addButton(radio, entry.type);
+        m_visibility->addButton(radio, static_cast<int>(entry.publication));
     }
-    // Any other stored type leaves every button clear; QButtonGroup needs no reset for that, as
-    // nothing has been checked yet.
-    if (QAbstractButton *chosen = m_visibility->button(m_publicationType))
+    // Unknown leaves every button clear; QButtonGroup needs no reset for that, as nothing has
+    // been checked yet.
+    if (QRadioButton *chosen = VisibilityButton(m_publication))
         chosen->setChecked(true);
 
     // Only Facebook is offered: nothing reads the other networks' choices.
@@ -143,23 +143,25 @@ bool CSave2Dlg::OnInitDialog()
     return true;
 }
 
-void CSave2Dlg::SetPublicationType(int type)
+void CSave2Dlg::SetPublication(Publication publication)
 {
-    if (type != Public && type != Private && type != Temporary)
+    if (publication == Publication::Unknown)
         return;
-    m_publicationType = type;
-    if (QAbstractButton *button = m_visibility ? m_visibility->button(type) : nullptr)
+    m_publication = publication;
+    if (QRadioButton *button = VisibilityButton(publication))
         button->setChecked(true);
 }
 
-QRadioButton *CSave2Dlg::VisibilityButton(int type) const
+QRadioButton *CSave2Dlg::VisibilityButton(Publication publication) const
 {
-    return m_visibility ? qobject_cast<QRadioButton *>(m_visibility->button(type)) : nullptr;
+    if (!m_visibility || publication == Publication::Unknown)
+        return nullptr;
+    return qobject_cast<QRadioButton *>(m_visibility->button(static_cast<int>(publication)));
 }
 
-int CSave2Dlg::PublicationType() const
+Publication CSave2Dlg::ChosenPublication() const
 {
-    return m_publicationType;
+    return m_publication;
 }
 
 bool CSave2Dlg::PostToFacebook() const
@@ -170,9 +172,10 @@ bool CSave2Dlg::PostToFacebook() const
 void CSave2Dlg::OnOK()
 {
     m_facebook = m_facebookBox->isChecked();
-    const int checked = m_visibility->checkedId();
-    if (checked == Public || checked == Private || checked == Temporary)
-        m_publicationType = checked;
+    // The buttons' ids are the visibilities' numbers; -1 when none is checked.
+    if (const Publication checked = PublicationFromNumber(m_visibility->checkedId());
+        checked != Publication::Unknown)
+        m_publication = checked;
     done(kOkId);
 }
 

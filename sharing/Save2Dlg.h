@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Publication.h"
 #include "VmPopupDialog.h"
 
 class CUbImgButton;
@@ -12,16 +13,16 @@ class QRadioButton;
 // whether it is also announced on Facebook. exec() gives 1 for OK and 2 for Cancel (Escape and
 // the close cross cancel too).
 //
-// The defaults come from the "SaveOptions" group of the program's settings (SetPublicationType
+// The defaults come from the "SaveOptions" group of the program's settings (SetPublication
 // replaces the visibility for a product that has one), which only an administrator fills in; the
 // dialog never writes them. Without the group the dialog opens with "공개" chosen and Facebook off.
-// With the group but no readable "PublicType" no visibility is chosen, and OK without a choice
-// keeps the stored value (-1 when missing), which the description records as temporarily saved.
+// With the group but no readable "PublicType" (or one naming no visibility) no visibility is
+// chosen, and OK without a choice gives Publication::Unknown, which the description records as
+// temporarily saved.
 class CSave2Dlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 328;
     static constexpr int kBackgroundId = 324;
     static constexpr int kPublicId = 1120;
     static constexpr int kPrivateId = 1121;
@@ -31,23 +32,22 @@ public:
     static constexpr int kCancelId = 2;
     static constexpr int kOkStrip = 226;
     static constexpr int kCancelStrip = 225;
-    enum Type { Public = 1, Private = 2, Temporary = 3, NoType = -1 };
 
     // Reads "PublicType" and "FacebookSave" from the settings' "SaveOptions" group as described
     // (never writes them).
     explicit CSave2Dlg(QWidget *parent = nullptr);
 
-    // After exec() == 1: 1 public, 2 private, 3 temporarily saved; with no visibility chosen
-    // the stored default (-1 when there was none).
-    int PublicationType() const;
+    // After exec() == 1: the visibility chosen; with none chosen the stored default (Unknown when
+    // there was none).
+    Publication ChosenPublication() const;
     // The social check box.
     bool PostToFacebook() const;
 
-    // Chooses the visibility the product has (1 … 3) instead of the stored default; any other
-    // value changes nothing.
-    void SetPublicationType(int type);
-    // The radio button of a visibility (1 … 3); null for any other.
-    QRadioButton *VisibilityButton(int type) const;
+    // Chooses the visibility the product has instead of the stored default; Unknown changes
+    // nothing.
+    void SetPublication(Publication publication);
+    // The radio button of a visibility; null for Unknown.
+    QRadioButton *VisibilityButton(Publication publication) const;
     QCheckBox *FacebookBox() const { return m_facebookBox; }
     CUbImgButton *OkButton() const { return m_okButton; }
     CUbImgButton *CancelButton() const { return m_cancelButton; }
@@ -62,7 +62,7 @@ protected:
 private:
     void ReadDefaults();
 
-    int m_publicationType = Public;
+    Publication m_publication = Publication::Public;
     bool m_facebook = false;
 
     QButtonGroup *m_visibility = nullptr;

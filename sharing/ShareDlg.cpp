@@ -34,7 +34,7 @@ QString SizeCaption(QSize size)
 } // namespace
 
 CShareDlg::CShareDlg(const ShareTarget &target, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_codes(target)
 {
     setObjectName(QStringLiteral("shareDialog"));

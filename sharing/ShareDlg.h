@@ -26,7 +26,6 @@ class CShareDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 260;
     static constexpr int kBackgroundId = 260;
     static constexpr int kCopyStrip = 268;
     static constexpr int kCloseStrip = 269;

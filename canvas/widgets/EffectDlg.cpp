@@ -15,7 +15,7 @@ constexpr QPoint kCancelPos(133, 128);
 } // namespace
 
 CEffectDlg::CEffectDlg(QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("effectDialog"));
 }

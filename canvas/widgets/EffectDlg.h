@@ -18,7 +18,6 @@ class CEffectDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 225;
     static constexpr int kBackgroundId = 243;
     static constexpr int kBrightnessId = 4098;
     static constexpr int kContrastId = 4097;

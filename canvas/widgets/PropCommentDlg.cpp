@@ -20,7 +20,7 @@ constexpr QPoint kDeletePos(127, 136);
 } // namespace
 
 CPropCommentDlg::CPropCommentDlg(QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("commentPanel"));
     // The main window may connect the signals queued, which needs the pointer type known.

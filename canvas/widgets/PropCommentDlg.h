@@ -27,7 +27,6 @@ class CPropCommentDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 226;
     static constexpr int kBackgroundId = 265;
     static constexpr int kEditId = 1026;
     static constexpr int kApplyId = 1092;

@@ -4,7 +4,7 @@
 #include "UbImgButton.h"
 
 CPropLineSheet::CPropLineSheet(QWidget *parent)
-    : CPropSheetDlg(kTemplateId, parent)
+    : CPropSheetDlg(parent)
 {
     setObjectName(QStringLiteral("lineSheet"));
     const QList<int> xs {58, 80, 101, 122, 143, 164, 185, 206};

@@ -9,7 +9,6 @@ class CPropLineSheet : public CPropSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 175;
     static constexpr int kFirstColourImage = 206;
     static constexpr int kFirstWidthImage = 214;
 

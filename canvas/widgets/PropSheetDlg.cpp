@@ -6,9 +6,8 @@
 #include <QPainter>
 #include <QPushButton>
 
-CPropSheetDlg::CPropSheetDlg(int templateId, QWidget *parent)
+CPropSheetDlg::CPropSheetDlg(QWidget *parent)
     : CVmDialog(parent, Qt::Widget)
-    , m_templateId(templateId)
 {
     // QDialog makes itself a window when given no window type; a sheet lives inside its parent.
     setWindowFlags(Qt::Widget);

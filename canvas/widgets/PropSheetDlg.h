@@ -23,9 +23,8 @@ public:
     enum Direction { ToControls = 0, FromControls = 1 };
     static constexpr int kAddId = 1078;
 
-    explicit CPropSheetDlg(int templateId, QWidget *parent = nullptr);
+    explicit CPropSheetDlg(QWidget *parent = nullptr);
 
-    int TemplateId() const { return m_templateId; }
     // The sheet's kind: 1 text box, 2 line.
     virtual int GetType() const = 0;
     // Copies a record of the sheet's kind into the sheet's own (another kind is ignored).
@@ -63,6 +62,5 @@ protected:
     virtual CBasePropInfo &OwnRecord() = 0;
 
 private:
-    int m_templateId = 0;
     QPushButton *m_addButton = nullptr;
 };

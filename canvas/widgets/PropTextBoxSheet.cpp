@@ -7,7 +7,7 @@
 #include <QLabel>
 
 CPropTextBoxSheet::CPropTextBoxSheet(QWidget *parent)
-    : CPropSheetDlg(kTemplateId, parent)
+    : CPropSheetDlg(parent)
 {
     setObjectName(QStringLiteral("textBoxSheet"));
     AddLabel(1082, QString::fromUtf8("글꼴"), 17);

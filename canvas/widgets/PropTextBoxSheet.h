@@ -12,7 +12,6 @@ class CPropTextBoxSheet : public CPropSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 173;
     static constexpr int kFaceId = 1047;
     static constexpr int kSizeId = 1048;
     static constexpr int kFirstColourImage = 206;

@@ -17,7 +17,7 @@ constexpr QRect kSheetArea(QPoint(11, 151), QPoint(257, 402)); // (11, 151)-(258
 } // namespace
 
 CProperityDlg::CProperityDlg(QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("propertiesWindow"));
     // A tool window of the main window: it stays over it and does not take the focus away

@@ -25,7 +25,6 @@ class CProperityDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 166;
     static constexpr int kBackgroundId = 172;
     static constexpr int kCaptionHeight = 23;
     static constexpr int kTextTabId = 1043;

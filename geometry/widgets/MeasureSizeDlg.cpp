@@ -3,13 +3,13 @@
 #include "LengthInput.h"
 #include "MeasureSizeArray.h"
 #include "UbImgButton.h"
+#include "WindowPrompts.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPainter>
 
 namespace {
@@ -28,7 +28,7 @@ int PixelsForPoints(int points, int dpi)
 
 CMeasureSizeDlg::CMeasureSizeDlg(double length, int unit, bool vertical,
                                  const CMeasureSizeArray &history, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_header(vertical ? QString::fromUtf8("실물 세로크기 입력")
                         : QString::fromUtf8("실물 가로크기 입력"))
     , m_length(length)
@@ -40,9 +40,6 @@ CMeasureSizeDlg::CMeasureSizeDlg(double length, int unit, bool vertical,
     setWindowTitle(m_header);
     for (const CMeasureSize *entry : history)
         m_history.append({entry->Length, entry->Unit});
-    showMessage = [this](const QString &text) {
-        QMessageBox::warning(this, m_header, text);
-    };
     // The controls exist from the start so the owner can preset them before showing.
     EnsureInitialised();
 }
@@ -193,8 +190,8 @@ void CMeasureSizeDlg::OnOK()
     const CLengthInput::Parsed parsed = CLengthInput::Parse(m_edit->text(), unit);
     if (parsed.status != CLengthInput::Status::Valid) {
         // Every refusal says why: a length that is silently not taken looks like a dead button.
-        if (showMessage)
-            showMessage(CLengthInput::Message(parsed.status));
+        CWindowPrompts(this, m_header, CWindowPrompts::Look::Warning)
+            .Tell(CLengthInput::Message(parsed.status));
         return;
     }
     m_length = parsed.value;

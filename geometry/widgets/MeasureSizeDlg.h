@@ -25,7 +25,6 @@ class CMeasureSizeDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 171;
     static constexpr int kEditId = 1026;
     static constexpr int kListId = 1036;
     static constexpr int kUnitId = 1088;
@@ -57,9 +56,6 @@ public:
 
     void OnOK();
     void reject() override { done(Cancelled); }
-
-    // Shows a message to the user; tests catch it.
-    std::function<void(const QString &)> showMessage;
 
 protected:
     bool OnInitDialog() override;

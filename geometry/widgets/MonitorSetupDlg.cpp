@@ -3,6 +3,7 @@
 #include "PrimaryScreen.h"
 #include "ScreenCalibration.h"
 #include "UbImgButton.h"
+#include "WindowPrompts.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 
@@ -36,7 +36,7 @@ constexpr QRect kInForceRect(20, 160, 350, 88);
 } // namespace
 
 CMonitorSetupDlg::CMonitorSetupDlg(QScreen *screen, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
 {
     setObjectName(QStringLiteral("monitorSetupDialog"));
     setModal(true);
@@ -205,10 +205,8 @@ void CMonitorSetupDlg::OnOk()
         ? std::optional<double>(m_diagonalList->currentData().toDouble())
         : ParseDiagonalInches(m_diagonalEdit->text());
     const auto refuse = [this](const QString &text) {
-        if (showMessage)
-            showMessage(text);
-        else
-            QMessageBox::warning(this, QString::fromUtf8("모니터 크기"), text);
+        CWindowPrompts(this, QString::fromUtf8("모니터 크기"), CWindowPrompts::Look::Warning)
+            .Tell(text);
     };
     if (!typed) {
         refuse(QString::fromUtf8("모니터 크기를 inch 단위의 숫자로 입력하십시오 (예: 15.6)."));

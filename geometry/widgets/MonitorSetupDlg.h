@@ -29,7 +29,6 @@ class CMonitorSetupDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 259;
     static constexpr int kBackgroundId = 272;
     static constexpr int kListModeId = 1099;
     static constexpr int kTypeModeId = 1100;
@@ -72,8 +71,6 @@ public:
     void SetSuggestedInch(int inches) { m_suggestedInch = inches; }
 
     void OnOk();
-    // How a refusal is said; a warning box unless replaced (tests).
-    std::function<void(const QString &text)> showMessage;
     void OnByCard() { done(SetByCard); }
     void OnByRuler() { done(SetByRuler); }
     // The calibration in force, shown under the choices.

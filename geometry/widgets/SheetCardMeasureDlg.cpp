@@ -3,11 +3,11 @@
 #include "MonitorSetupDlg.h"
 #include "PrimaryScreen.h"
 #include "Skin.h"
+#include "WindowPrompts.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -357,10 +357,7 @@ void CSheetCardMeasureDlg::TakeCardDensities()
 
 void CSheetCardMeasureDlg::Refuse(const QString &text)
 {
-    if (showMessage)
-        showMessage(text);
-    else
-        QMessageBox::warning(this, QString::fromUtf8("화면 보정"), text);
+    CWindowPrompts(this, QString::fromUtf8("화면 보정"), CWindowPrompts::Look::Warning).Tell(text);
 }
 
 bool CSheetCardMeasureDlg::RefuseImplausible(const ScreenCalibration &made)

@@ -39,7 +39,6 @@ class CSheetCardMeasureDlg : public CVmSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 167;
     static constexpr int kCardBitmap = 224;
     static constexpr int kGripPng = 293;
     static constexpr int kInstructionBitmap = 282;
@@ -126,7 +125,6 @@ public:
     std::function<double()> loadMonitorInch;
     std::function<void(double)> saveMonitorInch;
     std::function<int(CMonitorSetupDlg &)> runMonitorDialog;
-    std::function<void(const QString &text)> showMessage;
 
 protected:
     void Layout() override;

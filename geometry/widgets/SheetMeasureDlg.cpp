@@ -6,10 +6,10 @@
 #include "Skin.h"
 #include "UbImgButton.h"
 #include "VmMeasureCtrl.h"
+#include "WindowPrompts.h"
 #include "ZoomSliderCtrl.h"
 
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 
@@ -37,9 +37,6 @@ CSheetMeasureDlg::CSheetMeasureDlg(const QString &photoPath, CMeasureSizeArray &
     LoadBitmapResource(m_toolbar, kToolbarTile);
     runLengthDialog = [](CMeasureSizeDlg &dialog) {
         return dialog.exec() == CMeasureSizeDlg::Confirmed;
-    };
-    showMessage = [this](const QString &text) {
-        QMessageBox::warning(this, QString(), text);
     };
     m_ctrl = new CVmMeasureCtrl(this);
     m_ctrl->LoadImage(photoPath);
@@ -219,15 +216,15 @@ void CSheetMeasureDlg::OnOK()
     if (m_finished)
         return;
     if (!m_ctrl->HasImage()) {
-        if (showMessage)
-            showMessage(QString::fromUtf8("사진을 열 수 없어 잴 수 없습니다."));
+        CWindowPrompts(this, QString(), CWindowPrompts::Look::Warning)
+            .Tell(QString::fromUtf8("사진을 열 수 없어 잴 수 없습니다."));
         return;
     }
     // A line under one image pixel gives no usable scale (or an infinite one); say so rather
     // than hand it on.
     if (m_ctrl->LineLength() < 1.0) {
-        if (showMessage)
-            showMessage(QString::fromUtf8("측정선이 너무 짧습니다. 두 끝을 벌려 다시 재세요."));
+        CWindowPrompts(this, QString(), CWindowPrompts::Look::Warning)
+            .Tell(QString::fromUtf8("측정선이 너무 짧습니다. 두 끝을 벌려 다시 재세요."));
         return;
     }
     // A length typed (or shown from before) for another line would give a wrong scale without

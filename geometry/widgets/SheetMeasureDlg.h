@@ -24,7 +24,6 @@ class CSheetMeasureDlg : public CVmSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 103;
     static constexpr int kHorizontalId = 1024;
     static constexpr int kVerticalId = 1025;
     static constexpr int kFitId = 1007;
@@ -69,8 +68,6 @@ public:
     std::function<void(QWidget *)> editItemInfo;
     // Runs the length dialog; true on OK. Default exec() == 1; tests answer it.
     std::function<bool(CMeasureSizeDlg &)> runLengthDialog;
-    // Tells the user why OK did nothing; tests catch it.
-    std::function<void(const QString &)> showMessage;
 
 protected:
     bool OnInitDialog() override;

@@ -1,8 +1,6 @@
 #pragma once
 
 #include "CanvasPopups.h"
-#include "ExportDlg.h"
-#include "FramelessMover.h"
 #include "MainSession.h"
 #include "MeasureSizeArray.h"
 #include "ProductEditor.h"
@@ -10,31 +8,33 @@
 #include "SheetHost.h"
 
 #include <QDialog>
-#include <QHash>
-#include <QTimer>
 
 #include <memory>
-#include <optional>
 
+class CCanvasCommands;
 class CCanvasPopups;
 class CCanvasSurface;
 class CMainCommands;
 class CDrComment;
 class CDrObject;
 class CEffectDlg;
-class CProductFlows;
+class CExportFlow;
+class CMainFrame;
+class CProductCommands;
+class CStatusLine;
 class CUbImgButton;
 class CVmEditCtrl;
 class CVmThumbnailCtrl;
 class CWindowPrompts;
 class CZoomSliderCtrl;
-class QLabel;
 
 // The editor window: a frameless skinned window that assembles the canvas, the thumbnail strip,
-// the zoom slider, the command buttons, the sheets over the work area and the popups around a
-// CProductEditor, the open product. Commands come from the buttons, the keys and the canvas
-// menu; every change of the product is the document's, and the window follows the document's
-// signals (photographs inserted, removed, reordered; the current photograph; the modified flag).
+// the zoom slider, its frame (CMainFrame: buttons, caption, moving), the sheets over the work
+// area (CSheetHost) and the popups (CCanvasPopups) around a CProductEditor, the open product,
+// and connects them. The commands are CMainCommands' actions, registered by the parts that run
+// them (CProductCommands, CCanvasCommands, CExportFlow, the window's own); every change of the
+// product is the document's, and the window follows the document's signals (photographs
+// inserted, removed, reordered; the current photograph; the modified flag).
 //
 // The canvas's selection and crop signals and the zoom slider's notifications are connected
 // queued, as posted messages would be; the canvas's edits reach the document at once, so the
@@ -54,13 +54,6 @@ public:
     static constexpr int kMeasuredBadge = 243;
     static constexpr int kPanCursor = 249;
     static constexpr int kSelectCursor = 251;
-    static constexpr int StatusLineMs = 6000; // how long a line of news stays
-    static const char *const NewQuestion; // "discard modified data?"
-    static const char *const SetCardSizeMessage;
-    static const char *const EnterRealSizeMessage;
-    // The calibration was made on another monitor (real size is shown all the same).
-    static const char *const OtherMonitorMessage;
-    static const char *const PhotoFilter;
 
     explicit CMainDlg(MainSession session, MainWindowSeams seams = {}, QWidget *parent = nullptr);
     ~CMainDlg() override;
@@ -80,21 +73,13 @@ public:
     // Starts a new product: asks about unsaved changes, asks for the header, empties everything.
     // False when the user stopped it.
     bool NewProduct();
-    // The item information dialog on the header (also the measuring sheet's button, which keeps
-    // its sheet open).
-    void EditDetails();
     // Takes back the last edit or makes the last undone one again (Ctrl+Z, Ctrl+Shift+Z or
     // Ctrl+Y, the canvas menu); not while a sheet, the colour popup or an import is open.
     bool Undo();
     bool Redo();
 
-    // ---- Export ----
-    // Asks what to export (Ctrl+E, the canvas menu) and writes it; the last choice is offered
-    // again.
-    void ExportPhotos();
-    // Writes the chosen photographs at their real size under a progress dialog, then says how it
-    // went (a line for success, a message naming what failed or had no scale).
-    CPhotoExport::Result ExportPhotos(const ExportChoice &choice);
+    // Exporting the photographs at their real size (Ctrl+E, the canvas menu).
+    CExportFlow &Export() { return *m_export; }
 
     // ---- Sheets ----
     bool ToggleSheet(CSheetHost::Kind kind);
@@ -114,7 +99,7 @@ public:
     CVmThumbnailCtrl *Strip() const { return m_strip; }
     CZoomSliderCtrl *ZoomSlider() const { return m_zoomSlider; }
     CEffectDlg *ColourPopup() const { return m_popups->ColourPopup(); }
-    CUbImgButton *Button(int id) const { return m_buttons.value(id); }
+    CUbImgButton *Button(int id) const;
     // The texts drawn in the frame (for tests): the photo counter and the zoom percentage.
     QString CounterText() const;
     // The window's caption: the product's title with the program's name.
@@ -136,41 +121,19 @@ protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
     void CreateCanvas();
-    void CreateButtons();
     void CreateCommands();
     void FollowDocument();
     void LayoutChildren();
-    void PlaceOnScreen();
     void SetWorkControlsVisible(bool visible);
     void UpdateArrows();
     void UpdateViewButtons();
     void RebuildStrip();
     void OnCurrentPhotoChanged(int index);
-    bool ConfirmDiscard();
-    // Real size, or a multiple of it (0.5, 2).
-    void ShowRealSize(double multiple = 1.0);
-    // Save (and Preview of an unsaved product): the canvas goes back into its photograph, then
-    // the package goes to the service; true when it arrived.
-    bool SaveProduct();
-    void OpenProduct();
-    CProductFlows Flows();
-    bool CalibrationFitsScreen() const;
-    void ToggleCrop();
-    // At a point of the canvas (the canvas menu), or at the view's centre (the button).
-    void NewComment(std::optional<QPoint> at = {});
-    void Logout();
     void OnCropFinished();
     void OnViewChanged();
-    static QStringList ImageFilesIn(const QList<QUrl> &urls);
 
     MainSession m_session;
     MainWindowSeams m_seams;
@@ -184,15 +147,15 @@ private:
     std::unique_ptr<CSheetHost> m_sheets;
     CMainCommands *m_commands = nullptr;
     std::unique_ptr<CCanvasPopups> m_popups;
+    std::unique_ptr<CCanvasCommands> m_canvasCommands;
+    std::unique_ptr<CProductCommands> m_productCommands;
+    std::unique_ptr<CExportFlow> m_export;
+    CMainFrame *m_frame = nullptr;
     CVmThumbnailCtrl *m_strip = nullptr;
     CZoomSliderCtrl *m_zoomSlider = nullptr;
-    QLabel *m_statusLine = nullptr;
-    QTimer m_statusTimer;
-    QHash<int, CUbImgButton *> m_buttons;
-    ExportChoice m_exportChoice; // the last export asked for in this run
+    CStatusLine *m_statusLine = nullptr;
     // While photographs are being added the window takes no other command.
     bool m_importing = false;
-    CFramelessMover m_mover {*this};
     bool m_cleanedUp = false;
     bool m_followsScreen = false;
     bool m_placed = false; // before the first show

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Publication.h"
 #include "ScreenCalibration.h"
-#include "SheetHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,6 @@ class CItemInfo;
 class COpenItem;
 class QUrl;
 class CProduct;
-class CVmSheetDlg;
 class QWidget;
 
 // Who is signed in and where the main window works. Built by the application after the login;
@@ -61,9 +60,9 @@ struct MainWindowSeams
     std::function<bool(QWidget *window, CProduct &product)> saveProduct;
     // The item browser: true on Open with the chosen item. Default: cancel.
     std::function<bool(QWidget *window, COpenItem &item)> chooseItem;
-    // The save options: true on OK with the publication type (1 public, 2 private, 3 temporary)
-    // and whether to post to the social network. Default: cancel.
-    std::function<bool(QWidget *window, int &publicationType, bool &postToSocial)>
+    // The save options: true on OK with who may see the product and whether to post to the
+    // social network. Default: cancel.
+    std::function<bool(QWidget *window, Publication &publication, bool &postToSocial)>
         chooseSaveOptions;
     // Shows a web page; false when nothing could show it. Default: the desktop's browser.
     std::function<bool(QWidget *window, const QUrl &url)> openUrl;
@@ -74,10 +73,4 @@ struct MainWindowSeams
     // whatever it does, the save has succeeded, and a failed post says why itself. Default:
     // nothing.
     std::function<bool(QWidget *window, CProduct &product)> postToSocial;
-
-    // --- sheets laid over the work area (measuring, calibration, image order, printing) ---
-    // Creates the sheet of a kind as a child of the window; null when that sheet cannot open
-    // (the command then does nothing). Default: the sheets CSheetHost builds. The host places,
-    // shows and ends the sheet.
-    std::function<CVmSheetDlg *(CSheetHost::Kind kind, QWidget *window)> createSheet;
 };

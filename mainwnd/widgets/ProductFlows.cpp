@@ -127,8 +127,8 @@ bool CProductFlows::Open(CProduct &product)
     opened.publication.key1 = item.key1;
     opened.publication.key2 = item.key2;
     opened.publication.key3 = item.key3;
-    if (opened.header.publicationType == 0)
-        opened.header.publicationType = item.PublicationType();
+    if (opened.header.publication == Publication::Unknown)
+        opened.header.publication = item.PublicationOf();
     opened.modified = false;
     product.Swap(opened);
     // The product that was open is gone (the window forgets its history next): its working
@@ -147,10 +147,10 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
         m_ui.message(QString::fromUtf8(NoPhotosMessage));
         return false;
     }
-    int publicationType = product.header.publicationType;
+    Publication publication = product.header.publication;
     bool postToSocial = false;
     if (!m_seams.chooseSaveOptions
-        || !m_seams.chooseSaveOptions(m_window, publicationType, postToSocial))
+        || !m_seams.chooseSaveOptions(m_window, publication, postToSocial))
         return false;
 
     if (product.header.itemId.isEmpty()) {
@@ -177,7 +177,7 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
 
     const CItemInfo headerBefore(product.header);
     product.header.saveOptionsSet = 1;
-    product.header.publicationType = publicationType;
+    product.header.publication = publication;
 
     CPackageFlows::SaveRequest request;
     request.tempFolder = m_session.tempFolder;

@@ -37,9 +37,7 @@ bool CSheetHost::Toggle(Kind kind, const QRect &area)
     Close();
     if (open == kind)
         return false;
-    CVmSheetDlg *sheet = m_context.seams && m_context.seams->createSheet
-        ? m_context.seams->createSheet(kind, m_context.window)
-        : Create(kind);
+    CVmSheetDlg *sheet = Create(kind);
     if (!sheet)
         return false;
     sheet->setParent(m_context.window, Qt::Widget);

@@ -22,7 +22,6 @@ class CSheetThumbOrderDlg : public CVmSheetDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 168;
     static constexpr int kCancelId = 1010;
     static constexpr int kOkId = 1011;
     static constexpr int kRestoreId = 1098;

@@ -3,7 +3,7 @@
 #include "DnThread.h"
 
 CFileDownloadDlg::CFileDownloadDlg(QWidget *parent)
-    : CFileTransferDlg(kTemplateId, QString::fromUtf8("파일을 다운로드 하고 있습니다."), parent)
+    : CFileTransferDlg(QString::fromUtf8("파일을 다운로드 하고 있습니다."), parent)
 { }
 
 CFileDownloadDlg::~CFileDownloadDlg()

@@ -10,8 +10,6 @@ class CFileDownloadDlg : public CFileTransferDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 224;
-
     explicit CFileDownloadDlg(QWidget *parent = nullptr);
     ~CFileDownloadDlg() override;
 

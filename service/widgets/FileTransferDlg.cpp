@@ -16,8 +16,8 @@ constexpr int kHeight = 130;
 
 } // namespace
 
-CFileTransferDlg::CFileTransferDlg(int templateId, const QString &text, QWidget *parent)
-    : CVmPopupDialog(templateId, parent)
+CFileTransferDlg::CFileTransferDlg(const QString &text, QWidget *parent)
+    : CVmPopupDialog(parent)
     , m_message(text)
 {
     setModal(true);

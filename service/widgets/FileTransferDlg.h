@@ -42,7 +42,7 @@ signals:
     void Notified(TransferStep step, int param);
 
 protected:
-    CFileTransferDlg(int templateId, const QString &text, QWidget *parent);
+    CFileTransferDlg(const QString &text, QWidget *parent);
 
     bool OnInitDialog() override;
     void Layout() override;

@@ -3,7 +3,7 @@
 #include "UpThread.h"
 
 CFileUploadDlg::CFileUploadDlg(QWidget *parent)
-    : CFileTransferDlg(kTemplateId, QString::fromUtf8("파일을 저장 하고 있습니다."), parent)
+    : CFileTransferDlg(QString::fromUtf8("파일을 저장 하고 있습니다."), parent)
 { }
 
 CFileUploadDlg::~CFileUploadDlg()

@@ -12,8 +12,6 @@ class CFileUploadDlg : public CFileTransferDlg
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 223;
-
     explicit CFileUploadDlg(QWidget *parent = nullptr);
     ~CFileUploadDlg() override;
 

@@ -37,7 +37,7 @@ constexpr FormatButtonPlace kFormatButtons[] = {
 } // namespace
 
 CHtmlDlg::CHtmlDlg(const QString &html, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_html(html)
 {
     setObjectName(QStringLiteral("htmlDialog"));

@@ -17,7 +17,6 @@ class CHtmlDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 261;
     static constexpr int kBackgroundId = 323;
     static constexpr int kOkId = 1011;
     static constexpr int kCancelId = 1010;

@@ -4,12 +4,12 @@
 #include "ItemInfoRules.h"
 #include "ServiceApi.h"
 #include "UbImgButton.h"
+#include "WindowPrompts.h"
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTableWidget>
@@ -66,7 +66,7 @@ CUbImgButton *MakeButton(QWidget *parent, const char *name, int controlId, int b
 } // namespace
 
 CItemInfoDlg::CItemInfoDlg(const CItemInfo &header, const ItemInfoSession &session, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_header(header)
     , m_session(session)
 {
@@ -74,9 +74,6 @@ CItemInfoDlg::CItemInfoDlg(const CItemInfo &header, const ItemInfoSession &sessi
     setModal(true);
     setFixedSize(kWidth, kHeight);
     setWindowTitle(QStringLiteral("상세정보"));
-    showMessage = [this](const QString &text) {
-        QMessageBox::warning(this, QStringLiteral("VmEditor"), text);
-    };
     editHtml = [this](QString &html) {
         CHtmlDlg dialog(html, this);
         if (dialog.exec() != QDialog::Accepted)
@@ -223,7 +220,7 @@ void CItemInfoDlg::LoadLevel(int level)
     CCategoryArray loaded;
     // Only the first level's failure is worth a word; a lower level just stays empty.
     if (!GetCategories(m_session.serviceHost, parentId, m_session.pnsCd, loaded) && level == 0)
-        showMessage(QString::fromUtf8(kReadFailed));
+        Refuse(QString::fromUtf8(kReadFailed));
     for (CCategory *category : loaded)
         category->pathName
             = CCategory::JoinPathName(parentPath, CItemInfoRules::PathPiece(category->name));
@@ -259,7 +256,7 @@ void CItemInfoDlg::OnAdd()
     const CCategory *category = bottom ? bottom : middle ? middle : top;
     for (const CCategory *chosen : m_chosen) {
         if (chosen->id.compare(category->id, Qt::CaseInsensitive) == 0) {
-            showMessage(QString::fromUtf8(kAlreadyChosen));
+            Refuse(QString::fromUtf8(kAlreadyChosen));
             return;
         }
     }
@@ -295,12 +292,12 @@ void CItemInfoDlg::OnOk()
 {
     const QString link = CItemInfoRules::LinkFromBox(m_link->text(), LinkHint());
     if (CItemInfoRules::IsBlankTitle(m_title->text())) {
-        showMessage(QString::fromUtf8(kEnterTitle));
+        Refuse(QString::fromUtf8(kEnterTitle));
         m_title->setFocus();
         return;
     }
     if (m_chosen.IsEmpty()) {
-        showMessage(QString::fromUtf8(kNoCategory));
+        Refuse(QString::fromUtf8(kNoCategory));
         m_combos[0]->setFocus();
         return;
     }
@@ -310,4 +307,9 @@ void CItemInfoDlg::OnOk()
     m_header.categories.CopyFrom(m_chosen);
     m_header.link = link;
     accept();
+}
+
+void CItemInfoDlg::Refuse(const QString &text)
+{
+    CWindowPrompts(this, QStringLiteral("VmEditor"), CWindowPrompts::Look::Warning).Tell(text);
 }

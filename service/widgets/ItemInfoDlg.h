@@ -33,7 +33,6 @@ class CItemInfoDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 158;
     static constexpr int kBackgroundId = 271;
     static constexpr int kLevels = 3;
 
@@ -46,8 +45,6 @@ public:
 
     static QString LinkHint();
 
-    // Shows a message; a warning box unless replaced.
-    std::function<void(const QString &)> showMessage;
     // Runs the HTML editor on the text and stores its result there; false when cancelled.
     // Runs CHtmlDlg unless replaced.
     std::function<bool(QString &html)> editHtml;
@@ -73,6 +70,8 @@ protected:
     bool OnInitDialog() override;
 
 private:
+    // Says why an entry was not taken (a warning box).
+    void Refuse(const QString &text);
     void CreateControls();
     // Loads the level's categories below the selection of the level above (level 0: the top)
     // into its combo box, then the levels below it.

@@ -103,7 +103,7 @@ QString LoadFailedText()
 } // namespace
 
 COpenFileDlg::COpenFileDlg(const ItemBrowserSession &session, QWidget *parent)
-    : CVmPopupDialog(kTemplateId, parent)
+    : CVmPopupDialog(parent)
     , m_session(session)
     , m_gate(std::make_shared<Gate>())
     , m_thumbnailGeneration(std::make_shared<std::atomic<int>>(0))

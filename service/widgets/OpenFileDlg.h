@@ -43,7 +43,6 @@ class COpenFileDlg : public CVmPopupDialog
 {
     Q_OBJECT
 public:
-    static constexpr int kTemplateId = 192;
     static constexpr int kBackgroundId = 312;
     static constexpr int kOpenResult = 1;
     static constexpr int kCancelResult = 2;

@@ -56,7 +56,6 @@ TEST(LoginDlg, ControlsSitAtTheirPlacesOverTheBackground)
 {
     CLoginDlg dialog;
     ASSERT_TRUE(ShowAndWait(&dialog));
-    EXPECT_EQ(dialog.TemplateId(), 191);
     EXPECT_EQ(dialog.size(), QSize(330, 190));
     EXPECT_EQ(dialog.BackgroundImage().size(), QSize(330, 190));
     EXPECT_EQ(dialog.UserIdEdit()->geometry(), QRect(172, 43, 118, 17));

@@ -210,7 +210,7 @@ QByteArray ServiceFixture::MakePackage(const QString &itemId, const PackageConte
     product.header.explanation = content.explanation;
     product.header.htmlDescription = content.htmlDescription;
     product.header.saveOptionsSet = 1;
-    product.header.publicationType = content.publicationType;
+    product.header.publication = content.publication;
     for (const auto &[id, pathName] : content.categories) {
         auto *category = new CCategory;
         category->id = id;

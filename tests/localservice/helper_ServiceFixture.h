@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LocalService.h"
+#include "Publication.h"
 #include "ServiceServer.h"
 #include "helper_TestDatabase.h"
 
@@ -52,7 +53,7 @@ struct PackageContent
     QString explanation;
     QString htmlDescription;
     QList<QPair<QString, QString>> categories; // id, path name
-    int publicationType = 1; // 1 public, 2 private, else temporarily saved
+    Publication publication = Publication::Public;
     QList<PackagePhoto> photos = {PackagePhoto()};
 };
 

@@ -122,7 +122,7 @@ TEST_F(DemoSeedTest, LeavesAnAccountWithProductsAlone)
 TEST_F(DemoSeedTest, UploadAnswerLinksOpenAsTheyCome)
 {
     PackageContent content;
-    content.publicationType = 2;
+    content.publication = Publication::Private;
     const QByteArray body = "-----------------------------7d16d3Ubrik\r\n"
                             "Content-Disposition: form-data; name=\"SCRIPT_DOC_NM\"; filename=\""
         + DemoFileName() + "\"\r\nContent-Type: image/jpeg\r\n\r\n"

@@ -356,11 +356,12 @@ TEST_F(PackagePagesTest, HtmlDescriptionIsBoundedAtUpload)
 
 TEST_F(PackagePagesTest, SavedPrivatelyOrTemporarilyIsListedSo)
 {
-    for (const auto &[type, status] : {std::pair {2, "비공개"}, std::pair {3, "임시저장"}}) {
+    for (const auto &[publication, status] : {std::pair {Publication::Private, "비공개"},
+                                              std::pair {Publication::Temporary, "임시저장"}}) {
         const QString itemId = NewItem();
         PackageContent content;
-        content.publicationType = type;
-        content.title = QStringLiteral("상품 %1").arg(type);
+        content.publication = publication;
+        content.title = QStringLiteral("상품 %1").arg(static_cast<int>(publication));
         ASSERT_EQ(AnswerText(Upload(DemoFileName(), MakePackage(itemId, content)).body,
                              QStringLiteral("Result")),
                   QStringLiteral("Success"));
@@ -402,7 +403,7 @@ TEST_F(PackagePagesTest, PrivateItemsNeedTheirKeys)
 {
     const QString itemId = NewItem();
     PackageContent content = Content();
-    content.publicationType = 2;
+    content.publication = Publication::Private;
     const ServiceReply upload = Upload(DemoFileName(), MakePackage(itemId, content));
     const QString key1 = AnswerText(upload.body, QStringLiteral("key1"));
     ASSERT_FALSE(key1.isEmpty());

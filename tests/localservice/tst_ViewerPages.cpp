@@ -35,11 +35,11 @@ protected:
     }
 
     // Three photographs of different sizes, the second one measured (600 px over 150 mm).
-    PackageContent ThreePhotos(int publicationType) const
+    PackageContent ThreePhotos(Publication publication) const
     {
         PackageContent content;
         content.title = QStringLiteral("<i>지갑</i> & 벨트");
-        content.publicationType = publicationType;
+        content.publication = publication;
         content.photos = {PackagePhoto {QSize(320, 240)},
                           PackagePhoto {QSize(1200, 800), {0, 10}, {600, 10}, 150},
                           PackagePhoto {QSize(200, 300)}};
@@ -67,7 +67,7 @@ QStringList Matches(const QString &html, const QString &pattern)
 TEST_F(ViewerPagesTest, ListsThePhotographsInOrderWithTheirRealSize)
 {
     const QString itemId = NewItem();
-    ASSERT_FALSE(UploadProduct(itemId, ThreePhotos(1)).isEmpty());
+    ASSERT_FALSE(UploadProduct(itemId, ThreePhotos(Publication::Public)).isEmpty());
     const Reply page = Fetch(QStringLiteral("/GetProductViewerAction.uvm?itemId=") + itemId);
     ASSERT_EQ(page.status, 200);
     EXPECT_EQ(page.contentType, "text/html; charset=UTF-8");
@@ -103,7 +103,7 @@ TEST_F(ViewerPagesTest, ListsThePhotographsInOrderWithTheirRealSize)
 TEST_F(ViewerPagesTest, PrivateItemNeedsKey1LikeItsProductPage)
 {
     const QString itemId = NewItem();
-    const QString key1 = UploadProduct(itemId, ThreePhotos(2));
+    const QString key1 = UploadProduct(itemId, ThreePhotos(Publication::Private));
     ASSERT_FALSE(key1.isEmpty());
     const QString viewer = QStringLiteral("/GetProductViewerAction.uvm?itemId=") + itemId;
     const QString detail = QStringLiteral("/GetProductDtlAction.uvm?viewMode=0&itemId=") + itemId;

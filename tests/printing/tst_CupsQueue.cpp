@@ -5,6 +5,7 @@
 // receives into a file, unchanged, so the test measures exactly what a printer would get.
 //
 // Needs the scheduler (cups-daemon, cups-client); skipped, saying why, where it cannot run.
+#include "DialogAnswerer.h"
 #include "PrinterComboBox.h"
 #include "PrinterCorrection.h"
 #include "Product.h"
@@ -199,11 +200,9 @@ TEST_F(CupsQueue, ARealSizeJobReachesTheQueueUnscaledWithItsCopies)
     photo->ImagePixelPerMilli = 10;
     product.AppendPhoto(photo);
     product.currentPhoto = 0;
-    QStringList messages;
+    DialogAnswerer answerer;
+    QStringList &messages = answerer.messages;
     CSheetPrint sheet(product);
-    sheet.showMessage = [&messages](QWidget *, const QString &text) {
-        messages.append(text);
-    };
     sheet.PrinterList()->FillPrinters();
     const int queue = sheet.PrinterList()->findText(kQueue);
     ASSERT_GE(queue, 0);
@@ -264,11 +263,9 @@ TEST_F(CupsQueue, AQueueThatWillNotPrintIsReportedWithItsReason)
     photo->ImagePixelPerMilli = 10;
     product.AppendPhoto(photo);
     product.currentPhoto = 0;
-    QStringList messages;
+    DialogAnswerer answerer;
+    QStringList &messages = answerer.messages;
     CSheetPrint sheet(product);
-    sheet.showMessage = [&messages](QWidget *, const QString &text) {
-        messages.append(text);
-    };
     // The queue measures true (another test may have stored factors under its name).
     ASSERT_TRUE(PrinterCorrection::Save(kQueue, {1, 1}));
     sheet.PrinterList()->FillPrinters();

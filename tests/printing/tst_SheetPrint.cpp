@@ -1,6 +1,7 @@
 // The print panel on real widgets: its choices, the printer list, the preview, and whole jobs
 // printed into PDF files through the "PDF 파일" entry, with the messages and questions answered
 // by the test.
+#include "DialogAnswerer.h"
 #include "PrintJob.h"
 #include "PrintLayout.h"
 #include "PrinterComboBox.h"
@@ -111,9 +112,6 @@ protected:
     void Open()
     {
         sheet = std::make_unique<CSheetPrint>(product);
-        sheet->showMessage = [this](QWidget *, const QString &text) {
-            messages.append(text);
-        };
         sheet->askLargePhoto = [this](QWidget *, const QString &question) {
             questions.append(question);
             return answer;
@@ -141,7 +139,8 @@ protected:
     QTemporaryDir folder;
     CProduct product;
     std::unique_ptr<CSheetPrint> sheet;
-    QStringList messages;
+    DialogAnswerer answerer; // tells the panel's message boxes OK
+    QStringList &messages = answerer.messages;
     QStringList questions;
     CSheetPrint::LargePhotoChoice answer = CSheetPrint::LargePhotoChoice::Clip;
     int fileQuestions = 0;

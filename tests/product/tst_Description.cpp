@@ -41,7 +41,7 @@ void RichProduct(CProduct &product, const Folders &folders)
     AddCategory(h, QStringLiteral("12"), QStringLiteral("Fashion"));
     AddCategory(h, QStringLiteral("34"), QStringLiteral("Fashion|Bags"));
     h.saveOptionsSet = 1;
-    h.publicationType = 2;
+    h.publication = Publication::Private;
     CImgFile *measured = AddPhoto(product, folders, QStringLiteral("a.jpg"), 3000, 2000);
     CMeasurement::ApplyMeasurement(*measured, {100, 50}, {1100, 50}, 100, 1);
     AddLine(*measured, 1, 2, 3.5, 4, 0x0000FF, 2);
@@ -76,12 +76,12 @@ std::function<QByteArray(QByteArray)> TempSave(const char *letter)
     };
 }
 
-std::function<void(CProduct &, const Folders &)> WithOptions(int publicationType)
+std::function<void(CProduct &, const Folders &)> WithOptions(Publication publication)
 {
-    return [publicationType](CProduct &product, const Folders &) {
+    return [publication](CProduct &product, const Folders &) {
         PlainHeader(product, QStringLiteral("78"), QStringLiteral("Options"));
         product.header.saveOptionsSet = 1;
-        product.header.publicationType = publicationType;
+        product.header.publication = publication;
     };
 }
 
@@ -114,13 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase {"OptionsNotSetNoBlock", "no-categories.vmd",
                   [](CProduct &p, const Folders &) {
                       PlainHeader(p, QStringLiteral("77"), QStringLiteral("Plain"));
-                      p.header.publicationType = 1; // chosen, but the dialog was not confirmed
+                      p.header.publication
+                          = Publication::Public; // chosen, but the dialog was not confirmed
                   },
                   Unchanged},
-        FileCase {"PublicationType1", "save-options-1.vmd", WithOptions(1), Unchanged},
-        FileCase {"PublicationType2", "save-options-1.vmd", WithOptions(2), TempSave("N")},
-        FileCase {"PublicationType3", "save-options-1.vmd", WithOptions(3), TempSave("T")},
-        FileCase {"PublicationTypeMinus1", "save-options-1.vmd", WithOptions(-1), TempSave("T")},
+        FileCase {"Public", "save-options-1.vmd", WithOptions(Publication::Public), Unchanged},
+        FileCase {"Private", "save-options-1.vmd", WithOptions(Publication::Private),
+                  TempSave("N")},
+        FileCase {"Temporary", "save-options-1.vmd", WithOptions(Publication::Temporary),
+                  TempSave("T")},
+        FileCase {"Unknown", "save-options-1.vmd", WithOptions(Publication::Unknown),
+                  TempSave("T")},
         FileCase {"RichMeasuredAndUnmeasured", "rich.vmd", RichProduct, Unchanged}),
     [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
 

@@ -323,7 +323,7 @@ TEST(PackageRoundTrip, OpenedProductEqualsTheSavedOne)
     h.tag = QStringLiteral("tag ]]> tag");
     h.explanation = QStringLiteral("one\r\ntwo ]]> three");
     h.saveOptionsSet = 1;
-    h.publicationType = 1;
+    h.publication = Publication::Public;
     AddCategory(h, QStringLiteral("1"), QStringLiteral("Top"));
     AddCategory(h, QStringLiteral("2"), QStringLiteral("Top|Sub"));
     CImgFile *first = AddPhoto(original, saving, QStringLiteral("first.jpg"), 1600, 1200);
@@ -372,7 +372,7 @@ TEST(PackageRoundTrip, OpenedProductEqualsTheSavedOne)
     EXPECT_EQ(r.link, h.link);
     EXPECT_EQ(r.tag, h.tag);
     EXPECT_EQ(r.explanation, h.explanation);
-    EXPECT_EQ(r.publicationType, h.publicationType) << "the next save offers it again";
+    EXPECT_EQ(r.publication, h.publication) << "the next save offers it again";
     ASSERT_EQ(r.categories.Count(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(r.categories[i]->id, h.categories[i]->id);

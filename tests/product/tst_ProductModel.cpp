@@ -139,7 +139,7 @@ TEST(ItemInfo, CopyDuplicatesCategoriesAndResetEmptiesAll)
     CItemInfo original;
     original.title = QStringLiteral("가방");
     original.itemId = QStringLiteral("I-7");
-    original.publicationType = 2;
+    original.publication = Publication::Private;
     original.saveOptionsSet = 1;
     auto *category = new CCategory;
     category->pathName = CCategory::JoinPathName(QStringLiteral("패션"), QStringLiteral("가방"));
@@ -154,13 +154,13 @@ TEST(ItemInfo, CopyDuplicatesCategoriesAndResetEmptiesAll)
     original.Reset();
     EXPECT_EQ(copy.categories.At(0)->id, QStringLiteral("12"));
     EXPECT_EQ(copy.title, QStringLiteral("가방"));
-    EXPECT_EQ(copy.publicationType, 2);
+    EXPECT_EQ(copy.publication, Publication::Private);
 
     EXPECT_TRUE(original.title.isEmpty());
     EXPECT_TRUE(original.itemId.isEmpty());
     EXPECT_EQ(original.categories.Count(), 0);
     EXPECT_EQ(original.saveOptionsSet, 0);
-    EXPECT_EQ(original.publicationType, 0);
+    EXPECT_EQ(original.publication, Publication::Unknown);
 
     copy = copy; // self-assignment must not empty the categories
     EXPECT_EQ(copy.categories.Count(), 1);
@@ -260,4 +260,27 @@ TEST(ImgFile, ThumbnailSetsSizeAndResetReturnsToNew)
     EXPECT_FALSE(photo.timeStamp.isValid());
     EXPECT_EQ(photo.annotations.Count(), 0);
     EXPECT_EQ(TrackedObject::alive, 0);
+}
+
+// The visibility's stored forms: the description's flag both ways and the settings' number.
+TEST(Publication, StoredFormsMapBothWays)
+{
+    struct Row
+    {
+        Publication publication;
+        char flag;
+        qint64 number;
+    };
+    for (const Row &row : {Row {Publication::Public, 'Y', 1}, Row {Publication::Private, 'N', 2},
+                           Row {Publication::Temporary, 'T', 3}}) {
+        EXPECT_EQ(TempSaveFlag(row.publication), row.flag);
+        EXPECT_EQ(PublicationFromTempSave(QString(QLatin1Char(row.flag))), row.publication);
+        EXPECT_EQ(PublicationFromNumber(row.number), row.publication);
+    }
+    // What names no visibility is unknown, and unknown is saved as temporarily saved.
+    EXPECT_EQ(TempSaveFlag(Publication::Unknown), 'T');
+    for (const char *flag : {"", "y", "X", "YN"})
+        EXPECT_EQ(PublicationFromTempSave(QString::fromLatin1(flag)), Publication::Unknown) << flag;
+    for (qint64 number : {0LL, -1LL, 4LL, 0xFFFFFFFFLL})
+        EXPECT_EQ(PublicationFromNumber(number), Publication::Unknown) << number;
 }

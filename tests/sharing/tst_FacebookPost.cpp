@@ -1,6 +1,7 @@
 // Announcing a product on the social network, offline: the local content service and its
 // social stand-in over TLS run in process; the real sign-in dialog runs with a scripted browser
 // that walks the stand-in's sign-in page and comes back to the editor's loopback address.
+#include "DialogAnswerer.h"
 #include "FacebookPost.h"
 #include "Product.h"
 #include "SocialStandInServer.h"
@@ -33,18 +34,14 @@ protected:
             social.Browse(url.toString(QUrl::FullyEncoded), allow);
             return true;
         };
-        seams.showMessage = [this](QWidget *, const QString &text) {
-            messages.append(text);
-        };
     }
 
     // The product as the save flow leaves it after a successful upload.
-    bool UploadProduct(int publicationType = 1)
+    bool UploadProduct()
     {
         const QString itemId = NewItem();
         PackageContent content;
         content.title = QStringLiteral("A B 가방");
-        content.publicationType = publicationType;
         const ServiceReply reply = Upload(DemoFileName(), MakePackage(itemId, content));
         if (AnswerText(reply.body, QStringLiteral("Result")) != QLatin1String("Success"))
             return false;
@@ -65,7 +62,8 @@ protected:
     bool allow = true;
     int signIns = 0;
     QUrl lastLogin;
-    QStringList messages;
+    DialogAnswerer answerer; // tells the post's message boxes OK
+    QStringList &messages = answerer.messages;
 };
 
 TEST_F(FacebookPostTest, PostsAndRegistersTheCommentSigningInOnce)

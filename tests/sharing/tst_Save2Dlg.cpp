@@ -66,9 +66,9 @@ struct DefaultsRow
     bool group; // the "SaveOptions" group exists
     const char *publicType;
     const char *facebookSave;
-    int checkedType; // -1: no radio button checked
+    Publication checked; // Unknown: no radio button checked
     bool facebookChecked;
-    int typeAfterOk; // OK without touching anything
+    Publication afterOk; // OK without touching anything
 };
 
 class SaveOptionsDefaults : public ::testing::TestWithParam<DefaultsRow>
@@ -106,39 +106,51 @@ TEST_P(SaveOptionsDefaults, OpensWithTheStoredChoiceAndOkHandsItBack)
     CSave2Dlg dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    for (int type : {1, 2, 3})
-        EXPECT_EQ(dialog.VisibilityButton(type)->isChecked(), type == row.checkedType) << type;
+    for (Publication type : {Publication::Public, Publication::Private, Publication::Temporary})
+        EXPECT_EQ(dialog.VisibilityButton(type)->isChecked(), type == row.checked)
+            << static_cast<int>(type);
     EXPECT_EQ(dialog.FacebookBox()->isChecked(), row.facebookChecked);
 
     Click(dialog.OkButton());
     EXPECT_EQ(dialog.result(), 1);
-    EXPECT_EQ(dialog.PublicationType(), row.typeAfterOk);
+    EXPECT_EQ(dialog.ChosenPublication(), row.afterOk);
     EXPECT_EQ(dialog.PostToFacebook(), row.facebookChecked);
     EXPECT_EQ(SettingsBytes(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, SaveOptionsDefaults,
-    ::testing::Values(DefaultsRow {"NoGroup", false, "", "", 1, false, 1},
-                      DefaultsRow {"TypeMissing", true, "", "0", -1, false, -1},
-                      DefaultsRow {"FacebookOn", true, "1", "1", 1, true, 1},
-                      DefaultsRow {"PrivateFacebookMissing", true, "2", "", 2, false, 2},
-                      DefaultsRow {"Temporary", true, "3", "0", 3, false, 3},
-                      DefaultsRow {"TypeNotANumber", true, "공개", "1", -1, true, -1},
-                      // Only 1 … 3 pick a button; another stored type is handed on unchanged.
-                      DefaultsRow {"UnknownType", true, "7", "0", -1, false, 7}),
+    ::testing::Values(
+        DefaultsRow {"NoGroup", false, "", "", Publication::Public, false, Publication::Public},
+        DefaultsRow {"TypeMissing", true, "", "0", Publication::Unknown, false,
+                     Publication::Unknown},
+        DefaultsRow {"FacebookOn", true, "1", "1", Publication::Public, true, Publication::Public},
+        DefaultsRow {"PrivateFacebookMissing", true, "2", "", Publication::Private, false,
+                     Publication::Private},
+        DefaultsRow {"Temporary", true, "3", "0", Publication::Temporary, false,
+                     Publication::Temporary},
+        DefaultsRow {"TypeNotANumber", true, "공개", "1", Publication::Unknown, true,
+                     Publication::Unknown},
+        // Only 1 … 3 pick a button; another stored number is handed on as unknown, which the
+        // description records as temporarily saved.
+        DefaultsRow {"UnknownType", true, "7", "0", Publication::Unknown, false,
+                     Publication::Unknown},
+        DefaultsRow {"AllBitsSet", true, "-1", "0", Publication::Unknown, false,
+                     Publication::Unknown}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SaveOptions, AProductsOwnVisibilityReplacesTheDefaultAndEnterKeepsIt)
 {
     QFile::remove(SettingsFile()); // the default is "공개"
-    for (int type : {1, 2, 3, 0, 7}) {
-        SCOPED_TRACE(type);
+    for (Publication type : {Publication::Public, Publication::Private, Publication::Temporary,
+                             Publication::Unknown}) {
+        SCOPED_TRACE(static_cast<int>(type));
         CSave2Dlg dialog;
-        dialog.SetPublicationType(type);
+        dialog.SetPublication(type);
         WhenDialogOpens([](CSave2Dlg &open) { QTest::keyClick(&open, Qt::Key_Return); });
         ASSERT_EQ(dialog.exec(), 1);
-        EXPECT_EQ(dialog.PublicationType(), type >= 1 && type <= 3 ? type : 1);
+        EXPECT_EQ(dialog.ChosenPublication(),
+                  type == Publication::Unknown ? Publication::Public : type);
     }
 }
 
@@ -147,10 +159,11 @@ TEST(SaveOptions, ShowsTheTextsOfTheLayout)
     CSave2Dlg dialog;
     EXPECT_EQ(dialog.Title(), QString::fromUtf8("저장"));
     EXPECT_EQ(dialog.size(), QSize(420, 231));
-    EXPECT_EQ(dialog.VisibilityButton(1)->text(), QString::fromUtf8("공개"));
-    EXPECT_EQ(dialog.VisibilityButton(2)->text(), QString::fromUtf8("비공개"));
-    EXPECT_EQ(dialog.VisibilityButton(3)->text(), QString::fromUtf8("임시저장"));
-    EXPECT_EQ(dialog.VisibilityButton(4), nullptr);
+    EXPECT_EQ(dialog.VisibilityButton(Publication::Public)->text(), QString::fromUtf8("공개"));
+    EXPECT_EQ(dialog.VisibilityButton(Publication::Private)->text(), QString::fromUtf8("비공개"));
+    EXPECT_EQ(dialog.VisibilityButton(Publication::Temporary)->text(),
+              QString::fromUtf8("임시저장"));
+    EXPECT_EQ(dialog.VisibilityButton(Publication::Unknown), nullptr);
     EXPECT_EQ(dialog.FacebookBox()->text(), QString::fromUtf8("페이스북"));
     QStringList labels;
     for (const QLabel *label : dialog.findChildren<QLabel *>())
@@ -181,13 +194,13 @@ TEST_P(SaveOptionsEnd, ReturnsTheChoiceOnlyForOk)
     const EndRow &row = GetParam();
     CSave2Dlg dialog;
     WhenDialogOpens([&row](CSave2Dlg &open) {
-        Click(open.VisibilityButton(2));
+        Click(open.VisibilityButton(Publication::Private));
         Click(open.FacebookBox());
         row.end(open);
     });
     EXPECT_EQ(dialog.exec(), row.result);
     if (row.result == 1) {
-        EXPECT_EQ(dialog.PublicationType(), 2);
+        EXPECT_EQ(dialog.ChosenPublication(), Publication::Private);
         EXPECT_TRUE(dialog.PostToFacebook());
     }
     // Nothing is remembered for the next save: the settings file is not even created.

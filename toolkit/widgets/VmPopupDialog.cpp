@@ -44,9 +44,8 @@ int MulDiv(int a, int b, int c)
 
 } // namespace
 
-CVmPopupDialog::CVmPopupDialog(int templateId, QWidget *parent)
+CVmPopupDialog::CVmPopupDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
-    , m_templateId(templateId)
 {
     CSkin::InstallFontSubstitutions(); // the title asks for 굴림
     // The popup paints its whole face; no erase in between.

@@ -28,9 +28,7 @@ public:
     static constexpr int kBorder = 7;
     static const QColor kFaceColour; // RGB(244, 244, 246)
 
-    explicit CVmPopupDialog(int templateId = 0, QWidget *parent = nullptr);
-
-    int TemplateId() const { return m_templateId; }
+    explicit CVmPopupDialog(QWidget *parent = nullptr);
 
     bool EnsureInitialised();
     bool IsInitialised() const { return m_initialised; }
@@ -76,7 +74,6 @@ private:
     void ApplyChildColours(QWidget *child);
     void DrawTitle(QPainter &painter);
 
-    int m_templateId = 0;
     QImage m_background;
     QImage m_overlay;
     CUbImgButton *m_closeButton = nullptr;

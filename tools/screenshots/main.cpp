@@ -202,7 +202,7 @@ QImage Login(const QString &)
 // A popup with a form and the confirm, cancel and a disabled button.
 QImage Popup(const QString &)
 {
-    CVmPopupDialog popup(158);
+    CVmPopupDialog popup;
     popup.SetTitle(QString::fromUtf8("상세정보"));
     popup.resize(400, 300);
     auto *label = new QLabel(QString::fromUtf8("상품명"), &popup);

@@ -2,6 +2,7 @@
 // what the dialog preselects and accepts, how the card is sized, and how both uses of the
 // screen end. The monitor step is answered through the screen's seam, without a nested loop,
 // except where the nested loop itself is under test.
+#include "DialogAnswerer.h"
 #include "MonitorSetupDlg.h"
 #include "PrimaryScreen.h"
 #include "ScreenCalibration.h"
@@ -173,10 +174,8 @@ TEST(MonitorSetupDlg, OkTakesOnlyAPlausibleDiagonal)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         CMonitorSetupDlg dialog(Screen());
-        QStringList messages;
-        dialog.showMessage = [&messages](const QString &text) {
-            messages << text;
-        };
+        DialogAnswerer answerer;
+        const QStringList &messages = answerer.messages;
         dialog.SetMonitorInch(row.stored);
         ASSERT_TRUE(ShowAndWait(&dialog));
         if (row.typed)
@@ -560,10 +559,7 @@ TEST_F(CardScreen, TheRulerGivesTheDensityOfItsMarks)
 
 TEST_F(CardScreen, AnImplausibleRulerIsRefusedWithAMessage)
 {
-    QString said;
-    sheet.showMessage = [&said](const QString &text) {
-        said = text;
-    };
+    DialogAnswerer answerer;
     ScreenCalibration inForce {3.6, 3.6};
     inForce.Source = CalibrationSource::Ruler;
     sheet.SetCalibration(inForce);
@@ -576,6 +572,7 @@ TEST_F(CardScreen, AnImplausibleRulerIsRefusedWithAMessage)
     QTest::keyClick(&sheet, Qt::Key_Return);
     QTest::keyClick(&sheet, Qt::Key_Return);
     EXPECT_TRUE(sheet.isVisible());
+    const QString said = answerer.messages.value(0);
     EXPECT_TRUE(said.contains(QStringLiteral("ppi"))) << said.toStdString();
     EXPECT_EQ(sheet.Calibration().PixelPerMilliX, 3.6);
 }

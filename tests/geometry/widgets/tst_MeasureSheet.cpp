@@ -1,5 +1,6 @@
 // The measuring sheet, its measuring control and the magnifier, driven with real mouse and key
 // events on a 1000 x 500 photograph.
+#include "DialogAnswerer.h"
 #include "MagnifyDlg.h"
 #include "MeasureSizeArray.h"
 #include "MeasureSizeDlg.h"
@@ -325,9 +326,6 @@ protected:
         const QString path = folder.filePath(QStringLiteral("photo.png"));
         ASSERT_TRUE(Photo().save(path));
         sheet = std::make_unique<CSheetMeasureDlg>(path, history);
-        sheet->showMessage = [this](const QString &text) {
-            messages << text;
-        };
         sheet->runLengthDialog = [this](CMeasureSizeDlg &dialog) {
             ++lengthDialogs;
             if (answer.isEmpty())
@@ -353,7 +351,8 @@ protected:
     QTemporaryDir folder;
     CMeasureSizeArray history;
     std::unique_ptr<CSheetMeasureDlg> sheet;
-    QStringList messages;
+    DialogAnswerer answerer; // tells the sheet's message boxes OK
+    QStringList &messages = answerer.messages;
     int lengthDialogs = 0;
     QString answer;
     int answerUnit = 1;

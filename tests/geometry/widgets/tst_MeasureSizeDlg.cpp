@@ -1,5 +1,6 @@
 // The length dialog: what it accepts, what it refuses, the history it offers and what it tells
 // the user about the scale before OK.
+#include "DialogAnswerer.h"
 #include "LengthInput.h"
 #include "MeasureSizeArray.h"
 #include "MeasureSizeDlg.h"
@@ -33,10 +34,8 @@ TEST_P(LengthEntry, OkClosesOnlyWithAPlausibleLength)
     const LengthRow &row = GetParam();
     CMeasureSizeArray history;
     CMeasureSizeDlg dialog(0, row.unit, false, history);
-    QStringList messages;
-    dialog.showMessage = [&](const QString &text) {
-        messages << text;
-    };
+    DialogAnswerer answerer;
+    const QStringList &messages = answerer.messages;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     dialog.LengthEdit()->setText(QString::fromUtf8(row.text));

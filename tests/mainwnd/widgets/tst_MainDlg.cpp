@@ -1,12 +1,15 @@
 // The main window driven as a user drives it: a real CMainDlg on the offscreen platform, real
 // photographs in temporary folders, the file dialog and the message boxes answered by the test.
+#include "CanvasCommands.h"
 #include "DensityMetadata.h"
 #include "DialogAnswerer.h"
 #include "DrComment.h"
 #include "EffectDlg.h"
+#include "ExportFlow.h"
 #include "MainDlg.h"
 #include "MainLayout.h"
 #include "MeasureSizeDlg.h"
+#include "ProductCommands.h"
 #include "PropCommentDlg.h"
 #include "SheetCardMeasureDlg.h"
 #include "SheetMeasureDlg.h"
@@ -289,7 +292,7 @@ TEST_F(MainWindow, ClosingAModifiedProductAsksFirst)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     answerYes = false;
     window->RunCommand(CmdClose);
-    EXPECT_EQ(questions, QStringList {QString::fromUtf8(CMainDlg::NewQuestion)});
+    EXPECT_EQ(questions, QStringList {QString::fromUtf8(CProductCommands::DiscardQuestion)});
     EXPECT_TRUE(window->isVisible());
     answerYes = true;
     window->RunCommand(CmdClose);
@@ -322,13 +325,14 @@ TEST_F(MainWindow, RealSizeNeedsACalibrationAndAUsableScale)
 {
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     window->RunCommand(CmdRealSize);
-    EXPECT_EQ(messages.value(0), QString::fromUtf8(CMainDlg::SetCardSizeMessage));
+    EXPECT_EQ(messages.value(0), QString::fromUtf8(CCanvasCommands::SetCardSizeMessage));
     window->SetCalibration(ScreenCalibration {4.0, 4.0});
     for (double scale : {0.0, -2.0, std::nan(""), HUGE_VAL}) {
         messages.clear();
         Photo(0)->ImagePixelPerMilli = scale;
         window->RunCommand(CmdRealSize);
-        EXPECT_EQ(messages.value(0), QString::fromUtf8(CMainDlg::EnterRealSizeMessage)) << scale;
+        EXPECT_EQ(messages.value(0), QString::fromUtf8(CCanvasCommands::EnterRealSizeMessage))
+            << scale;
         EXPECT_NE(Canvas()->GetViewMode(), int(CVmEditCtrl::ViewRealSize));
     }
     Photo(0)->ImagePixelPerMilli = 8.0;
@@ -368,7 +372,7 @@ TEST_F(MainWindow, CalibrationOfAnotherMonitorIsNamedNotHidden)
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
     Photo(0)->ImagePixelPerMilli = 8.0;
     window->RunCommand(CmdRealSize);
-    EXPECT_EQ(messages.value(0), QString::fromUtf8(CMainDlg::OtherMonitorMessage));
+    EXPECT_EQ(messages.value(0), QString::fromUtf8(CCanvasCommands::OtherMonitorMessage));
     EXPECT_EQ(Canvas()->GetViewMode(), int(CVmEditCtrl::ViewRealSize));
 
     // Calibrating again makes it this monitor's.
@@ -416,21 +420,8 @@ TEST_F(MainWindow, ColourCancelPutsBackWhatTheDialogOpenedWith)
     EXPECT_TRUE(window->Editor().IsModified());
 }
 
-class SheetStub : public CVmSheetDlg
-{
-public:
-    using CVmSheetDlg::CVmSheetDlg;
-};
-
 TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
 {
-    int made = 0;
-    seams.createSheet = [&made](CSheetHost::Kind, QWidget *window) {
-        ++made;
-        return new SheetStub(window);
-    };
-    window = std::make_unique<CMainDlg>(session, seams);
-    window->show();
     ASSERT_EQ(AddPhotos({MakePhoto(QStringLiteral("a.jpg"))}), 1);
 
     window->RunCommand(CmdPrint);
@@ -450,9 +441,10 @@ TEST_F(MainWindow, OneSheetAtATimeOverTheWorkArea)
 
     window->RunCommand(CmdCalibrationSheet);
     ASSERT_NE(window->Sheet(), nullptr);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::Calibration);
     window->RunCommand(CmdSave); // product commands close a sheet first
     EXPECT_EQ(window->Sheet(), nullptr);
-    EXPECT_EQ(made, 3);
+    EXPECT_EQ(window->CurrentSheetKind(), CSheetHost::Kind::None);
 }
 
 TEST_F(MainWindow, MeasuringSheetMeasuresTheCurrentPhotoAndShowsItAgain)
@@ -774,7 +766,7 @@ TEST_F(MainWindow, ExportWritesTheChosenPhotographsAndSaysSo)
     ExportChoice choice;
     choice.options.folder = out;
 
-    CPhotoExport::Result result = window->ExportPhotos(choice);
+    CPhotoExport::Result result = window->Export().Export(choice);
     ASSERT_EQ(result.written.size(), 1);
     EXPECT_NEAR(CDensityMetadata::ReadFile(result.written[0])->pixelsPerMmX, 10, 1e-3);
     EXPECT_EQ(window->StatusText(), QString::fromUtf8("사진 1장을 내보냈습니다."));
@@ -782,7 +774,7 @@ TEST_F(MainWindow, ExportWritesTheChosenPhotographsAndSaysSo)
 
     choice.allPhotos = true;
     choice.options.format = CPhotoExport::Format::Png;
-    result = window->ExportPhotos(choice);
+    result = window->Export().Export(choice);
     EXPECT_EQ(result.written.size(), 2);
     ASSERT_EQ(messages.size(), 1) << "the photograph without a scale is named";
     EXPECT_TRUE(messages[0].contains(QStringLiteral("b.jpg")));

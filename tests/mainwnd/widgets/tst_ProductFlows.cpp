@@ -45,7 +45,7 @@ protected:
         session.tempFolder = work.filePath(QStringLiteral("__temp__"));
         session.downFolder = session.tempFolder + QStringLiteral("/__down__");
         ASSERT_TRUE(QDir().mkpath(session.downFolder));
-        seams.chooseSaveOptions = [this](QWidget *, int &type, bool &social) {
+        seams.chooseSaveOptions = [this](QWidget *, Publication &type, bool &social) {
             ++saveOptionsAsked;
             offeredTypes.append(type);
             type = typeChosen;
@@ -115,8 +115,8 @@ protected:
     bool &answerYes = answerer.answerYes;
     bool saveOptionsOk = true;
     int saveOptionsAsked = 0;
-    int typeChosen = 2; // private
-    QList<int> offeredTypes; // the visibility the save options opened on, each time
+    Publication typeChosen = Publication::Private;
+    QList<Publication> offeredTypes; // the visibility the save options opened on, each time
     bool socialChosen = false;
     QStringList socialPosts; // the product page of each product posted
     bool socialPostWorks = true;
@@ -172,7 +172,7 @@ TEST_F(ProductFlows, SavedProductOpensEqualInAFreshEditorAndPreviews)
     const QString itemId = window->Editor().Product().header.itemId;
     ASSERT_FALSE(itemId.isEmpty());
     EXPECT_EQ(window->Editor().Product().publication.success, 1);
-    EXPECT_EQ(window->Editor().Product().header.publicationType, 2);
+    EXPECT_EQ(window->Editor().Product().header.publication, Publication::Private);
 
     // A second save keeps the item id.
     window->Editor().SetHeader(window->Editor().Product().header);
@@ -293,14 +293,14 @@ TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
     window->RunCommand(CmdSave);
     ASSERT_FALSE(window->Editor().IsModified());
     const CUploadResult before = window->Editor().Product().publication;
-    const int typeBefore = window->Editor().Product().header.publicationType;
+    const Publication typeBefore = window->Editor().Product().header.publication;
 
     // The service goes away: the item id is known, so only the upload can fail.
     window->Editor().SetHeader(window->Editor().Product().header);
     server.stop();
     thread.join();
-    seams.chooseSaveOptions = [](QWidget *, int &type, bool &) {
-        type = 1;
+    seams.chooseSaveOptions = [](QWidget *, Publication &type, bool &) {
+        type = Publication::Public;
         return true;
     };
     CProductFlows other(window.get(), session, seams,
@@ -311,7 +311,7 @@ TEST_F(ProductFlows, FailedUploadKeepsTheRecordAndTheFlag)
     EXPECT_FALSE(messages.isEmpty());
     EXPECT_EQ(window->Editor().Product().publication.key1, before.key1);
     EXPECT_EQ(window->Editor().Product().publication.vmiUrl, before.vmiUrl);
-    EXPECT_EQ(window->Editor().Product().header.publicationType, typeBefore);
+    EXPECT_EQ(window->Editor().Product().header.publication, typeBefore);
     EXPECT_TRUE(window->Editor().IsModified());
 }
 
@@ -389,7 +389,7 @@ TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
     // Saved private: the next save offers private again, not the default.
     window->Editor().SetHeader(window->Editor().Product().header);
     window->RunCommand(CmdSave);
-    EXPECT_EQ(offeredTypes, (QList<int> {0, 2}));
+    EXPECT_EQ(offeredTypes, (QList<Publication> {Publication::Unknown, Publication::Private}));
 
     auto second = OpenInAnotherEditor(window->Editor().Product().header.itemId);
     ASSERT_EQ(second->Editor().Product().Count(), 1);
@@ -406,7 +406,7 @@ TEST_F(ProductFlows, TextBoxesAndTheVisibilityComeBackFromTheService)
     second->Editor().SetHeader(second->Editor().Product().header);
     saveOptionsOk = false;
     second->RunCommand(CmdSave);
-    EXPECT_EQ(offeredTypes.last(), 2);
+    EXPECT_EQ(offeredTypes.last(), Publication::Private);
 }
 
 TEST_F(ProductFlows, UndoingDetailsAfterASaveKeepsTheItem)
@@ -427,7 +427,7 @@ TEST_F(ProductFlows, UndoingDetailsAfterASaveKeepsTheItem)
     for (int step = 0; step < 2; ++step) {
         ASSERT_TRUE(window->Undo()) << step; // the title after, then the one before the save
         EXPECT_EQ(window->Editor().Product().header.itemId, itemId) << step;
-        EXPECT_EQ(window->Editor().Product().header.publicationType, 2) << step;
+        EXPECT_EQ(window->Editor().Product().header.publication, Publication::Private) << step;
     }
     EXPECT_EQ(window->Editor().Product().header.title, QString::fromUtf8("가죽 지갑 😀"));
     ASSERT_TRUE(window->Redo());

@@ -1,4 +1,5 @@
 // The item information dialog against the bundled service's category tree, and its text rules.
+#include "DialogAnswerer.h"
 #include "HtmlDlg.h"
 #include "ItemInfoDlg.h"
 #include "ItemInfoRules.h"
@@ -98,9 +99,6 @@ protected:
     std::unique_ptr<CItemInfoDlg> Open(const CItemInfo &header = {})
     {
         auto dialog = std::make_unique<CItemInfoDlg>(header, session);
-        dialog->showMessage = [this](const QString &text) {
-            messages << text;
-        };
         dialog->show();
         return dialog;
     }
@@ -136,7 +134,8 @@ protected:
     }
 
     ItemInfoSession session;
-    QStringList messages;
+    DialogAnswerer answerer; // tells the dialog's message boxes OK
+    QStringList &messages = answerer.messages;
 };
 
 TEST_F(ItemInfoDialog, CombosFollowTheTreeLevelByLevel)

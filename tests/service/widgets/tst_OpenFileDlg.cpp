@@ -30,7 +30,7 @@ protected:
         ServiceFixture::SetUp();
         bagId = NewItem();
         PackageContent bag;
-        bag.publicationType = 2;
+        bag.publication = Publication::Private;
         const ServiceReply upload = Upload(DemoFileName(), MakePackage(bagId, bag));
         ASSERT_EQ(AnswerText(upload.body, QStringLiteral("Result")), QStringLiteral("Success"));
         for (int i = 0; i < 16; ++i) {

@@ -30,7 +30,7 @@ class Popup : public ::testing::Test
 protected:
     void SetUp() override
     {
-        popup = std::make_unique<CVmPopupDialog>(158);
+        popup = std::make_unique<CVmPopupDialog>();
         popup->SetTitle(QString::fromUtf8("상세정보"));
         popup->resize(400, 300);
         popup->move(100, 100);
@@ -128,7 +128,7 @@ TEST_F(Popup, CloseCrossCancelsTheDialog)
 
 TEST(PopupChildren, LabelsAndButtonsTakeTheFaceOthersKeepTheirs)
 {
-    CVmPopupDialog popup(226);
+    CVmPopupDialog popup;
     auto *label = new QLabel(QStringLiteral("label"), &popup);
     auto *push = new QPushButton(QStringLiteral("push"), &popup);
     auto *edit = new QLineEdit(&popup);

@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// What the document and the flows say to the user and ask of them. The main window answers
-// with message boxes; a test answers in code.
+// What the program says to the user and asks of them, for code that must not know how: the
+// document and the flows speak through it, the windows answer with message boxes
+// (CWindowPrompts) and a test of the document answers in code.
 class CPrompts
 {
 public:
