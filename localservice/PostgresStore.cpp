@@ -94,6 +94,7 @@ const char *const kItemColumns
     = "item_no, user_id, pns_cd, item_nm, cate_nm, explanation, thumbnail, use_typ, photo_cnt, "
       "measured_cnt, key1, key2, key3, package_size, reg_dtm, uploaded, "
       "COALESCE(package_oid, 0), html_description";
+constexpr int kItemColumnCount = 18;
 
 // Pieces packages are written and read in.
 constexpr int kPieceBytes = 256 * 1024;
@@ -114,6 +115,54 @@ Result Run(PGconn *conn, const char *sql, const QList<QByteArray> &params = {})
     Result r(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
                           nullptr, nullptr, 0));
     return r;
+}
+
+// A statement of a batch; the parameter at rawParam (if any) is sent as raw bytes.
+struct Query
+{
+    const char *sql;
+    QList<QByteArray> params;
+    int rawParam = -1;
+};
+
+// Statements sent at once and answered at once, one round trip for all: under load every
+// round trip waits for the database and this thread to be scheduled again. One result per
+// statement, each null when it was not answered; a statement after a failed one is not run
+// (its result is PGRES_PIPELINE_ABORTED). A connection the batch could not finish on stays in
+// pipeline mode, so it is closed when returned to the pool.
+std::vector<Result> RunTogether(PGconn *conn, const std::vector<Query> &queries)
+{
+    std::vector<Result> results(queries.size());
+    if (PQenterPipelineMode(conn) != 1)
+        return results;
+    for (const Query &q : queries) {
+        std::vector<const char *> values;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+        for (qsizetype i = 0; i < q.params.size(); ++i) {
+            values.push_back(q.params.at(i).constData());
+            lengths.push_back(static_cast<int>(q.params.at(i).size()));
+            formats.push_back(i == q.rawParam ? 1 : 0);
+        }
+        if (PQsendQueryParams(conn, q.sql, static_cast<int>(values.size()), nullptr,
+                              values.data(), lengths.data(), formats.data(), 0)
+            != 1)
+            return results;
+    }
+    if (PQpipelineSync(conn) != 1)
+        return results;
+    for (Result &result : results) {
+        result.reset(PQgetResult(conn));
+        if (!result)
+            return results;
+        // The end of this statement's results.
+        while (PGresult *more = PQgetResult(conn))
+            PQclear(more);
+    }
+    const Result sync(PQgetResult(conn));
+    if (sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC)
+        PQexitPipelineMode(conn);
+    return results;
 }
 
 bool Ok(const Result &r)
@@ -299,9 +348,11 @@ PGconn *CPostgresStore::Acquire()
 
 void CPostgresStore::Release(PGconn *conn)
 {
-    if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+    const bool usable
+        = PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF;
+    if (usable && PQtransactionStatus(conn) != PQTRANS_IDLE)
         Run(conn, "ROLLBACK");
-    const bool sound = PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    const bool sound = usable && PQtransactionStatus(conn) == PQTRANS_IDLE;
     if (!sound)
         PQfinish(conn);
     std::lock_guard guard(m_lock);
@@ -453,61 +504,126 @@ std::optional<CServiceItem> CPostgresStore::FindItem(const QString &itemId)
     return FindItemOn(conn.get(), *no, false);
 }
 
+std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>>
+CPostgresStore::FindUserAndItem(const QString &userId, const QString &itemId)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    if (!no)
+        return {FindUser(userId), std::nullopt};
+    Lease conn(*this);
+    if (!conn)
+        return {};
+    // One row whatever is found: a missing user or item reads as nulls.
+    const QByteArray sql
+        = QByteArray("SELECT i.*, u.user_id, u.service_key, u.pns_cd FROM (SELECT 1) AS one "
+                     "LEFT JOIN (SELECT ")
+        + kItemColumns
+        + " FROM items WHERE item_no = $2) AS i ON true LEFT JOIN users AS u ON u.user_id = $1";
+    const Result r = Run(conn.get(), sql.constData(), {Utf8(userId), Number(*no)});
+    if (!Check(conn.get(), r, "reading a user and an item") || PQntuples(r.get()) != 1)
+        return {};
+    std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>> found;
+    if (!PQgetisnull(r.get(), 0, kItemColumnCount))
+        found.first = CServiceUser {Text(r, 0, kItemColumnCount), Text(r, 0, kItemColumnCount + 1),
+                                    Text(r, 0, kItemColumnCount + 2)};
+    if (!PQgetisnull(r.get(), 0, 0))
+        found.second = ReadItem(r, 0);
+    return found;
+}
+
 std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 itemNo,
                                                         unsigned int packageOid, qint64 packageSize,
                                                         const CServiceItemSummary &summary,
                                                         const QList<CServicePhoto> &photos,
                                                         unsigned int *replacedOid)
 {
-    // The row is locked until the transaction ends: uploads of one item from any process
-    // switch it one after the other, and each removes the package the one before stored.
-    std::optional<CServiceItem> item = FindItemOn(conn, itemNo, true);
-    if (!item)
-        return std::nullopt;
-    if (item->key1.isEmpty()) {
-        item->key1 = Rows::RandomKey();
-        item->key2 = Rows::RandomKey();
-        item->key3 = Rows::RandomKey();
+    const QByteArray no = Number(itemNo);
+    const QByteArray oid = Number(packageOid);
+    const QString now = Rows::Now();
+    std::vector<Query> batch = {
+        // The row is locked until the transaction ends: uploads of one item from any process
+        // switch it one after the other, and each removes the package the one before stored.
+        {"SELECT COALESCE(package_oid, 0) FROM items WHERE item_no = $1 FOR UPDATE", {no}},
+        {"SELECT lo_unlink(package_oid) FROM items WHERE item_no = $1 AND $2::oid <> 0 "
+         "AND package_oid <> $2::oid",
+         {no, oid}},
+        // The viewer keys are made on the first upload and kept afterwards.
+        {"UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
+         "photo_cnt = $5, measured_cnt = $6, key1 = CASE WHEN key1 = '' THEN $7 ELSE key1 END, "
+         "key2 = CASE WHEN key1 = '' THEN $8 ELSE key2 END, "
+         "key3 = CASE WHEN key1 = '' THEN $9 ELSE key3 END, package_size = $10, reg_dtm = $11, "
+         "thumbnail = $12, uploaded = 1, package_oid = COALESCE(NULLIF($13::oid, 0), "
+         "package_oid), html_description = $14 WHERE item_no = $15 "
+         "RETURNING user_id, pns_cd, key1, key2, key3, COALESCE(package_oid, 0)",
+         {Utf8(summary.itemNm), Utf8(summary.cateNm), Utf8(summary.explanation),
+          Utf8(QString(summary.useTyp)), Number(summary.photoCnt), Number(summary.measuredCnt),
+          Utf8(Rows::RandomKey()), Utf8(Rows::RandomKey()), Utf8(Rows::RandomKey()),
+          Number(packageSize), Utf8(now), Utf8(summary.thumbnail), oid,
+          Utf8(summary.htmlDescription), no}},
+        {"DELETE FROM photos WHERE item_no = $1", {no}},
+    };
+    if (!photos.isEmpty()) {
+        // All photographs in one statement, as arrays of their columns.
+        QByteArrayList numbers, members, widths, heights, x1, y1, x2, y2, lengths;
+        for (const CServicePhoto &photo : photos) {
+            numbers.append(Number(photo.number));
+            QByteArray member = Utf8(photo.member);
+            member.replace('\\', "\\\\").replace('"', "\\\"");
+            members.append(QByteArray(1, '"') + member + '"');
+            widths.append(Number(photo.widthPx));
+            heights.append(Number(photo.heightPx));
+            x1.append(Real(photo.x1));
+            y1.append(Real(photo.y1));
+            x2.append(Real(photo.x2));
+            y2.append(Real(photo.y2));
+            lengths.append(Real(photo.lengthMm));
+        }
+        auto array = [](const QByteArrayList &values) -> QByteArray {
+            return QByteArray(1, '{') + values.join(',') + '}';
+        };
+        batch.push_back({"INSERT INTO photos(item_no, number, member, width_px, height_px, x1, y1, "
+                         "x2, y2, length_mm) SELECT $1, * FROM unnest($2::integer[], $3::text[], "
+                         "$4::integer[], $5::integer[], $6::float8[], $7::float8[], $8::float8[], "
+                         "$9::float8[], $10::float8[])",
+                         {no, array(numbers), array(members), array(widths), array(heights),
+                          array(x1), array(y1), array(x2), array(y2), array(lengths)}});
     }
-    const QByteArray oid = packageOid ? Number(packageOid) : QByteArray();
-    const Result update = Run(
-        conn,
-        "UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
-        "photo_cnt = $5, measured_cnt = $6, key1 = $7, key2 = $8, key3 = $9, package_size = $10, "
-        "reg_dtm = $11, thumbnail = $12, uploaded = 1, package_oid = NULLIF($13, '')::oid, "
-        "html_description = $14 WHERE item_no = $15",
-        {Utf8(summary.itemNm), Utf8(summary.cateNm), Utf8(summary.explanation),
-         Utf8(QString(summary.useTyp)), Number(summary.photoCnt), Number(summary.measuredCnt),
-         Utf8(item->key1), Utf8(item->key2), Utf8(item->key3), Number(packageSize),
-         Utf8(Rows::Now()), Utf8(summary.thumbnail), oid, Utf8(summary.htmlDescription),
-         Number(itemNo)});
-    if (!Check(conn, update, "recording an upload"))
-        return std::nullopt;
-    if (!Check(conn, Run(conn, "DELETE FROM photos WHERE item_no = $1", {Number(itemNo)}),
-               "clearing photographs"))
-        return std::nullopt;
-    for (const CServicePhoto &photo : photos) {
-        const Result insert
-            = Run(conn,
-                  "INSERT INTO photos(item_no, number, member, width_px, "
-                  "height_px, x1, y1, x2, y2, length_mm) "
-                  "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-                  {Number(itemNo), Number(photo.number), Utf8(photo.member), Number(photo.widthPx),
-                   Number(photo.heightPx), Real(photo.x1), Real(photo.y1), Real(photo.x2),
-                   Real(photo.y2), Real(photo.lengthMm)});
-        if (!Check(conn, insert, "recording a photograph"))
+    const std::vector<Result> results = RunTogether(conn, batch);
+    const char *const steps[] = {"locking an item", "removing an earlier package",
+                                 "recording an upload", "clearing photographs",
+                                 "recording the photographs"};
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!Check(conn, results[i], steps[i]))
             return std::nullopt;
     }
-    const qint64 replaced = item->packageFile.toLongLong();
-    if (replacedOid)
-        *replacedOid = static_cast<unsigned int>(replaced);
-    if (replaced > 0 && replaced != packageOid
-        && lo_unlink(conn, static_cast<Oid>(replaced)) != 1) {
-        qCWarning(lcPostgresStore, "cannot remove the earlier package of item %lld: %s",
-                  static_cast<long long>(itemNo), PQerrorMessage(conn));
+    const Result &locked = results[0];
+    const Result &updated = results[2];
+    if (PQntuples(locked.get()) != 1 || PQntuples(updated.get()) != 1)
         return std::nullopt;
-    }
-    return FindItemOn(conn, itemNo, false);
+    if (replacedOid)
+        *replacedOid = static_cast<unsigned int>(Integer(locked, 0, 0));
+    // The item as written, without reading it back.
+    CServiceItem item;
+    item.itemId = QString::fromLatin1(no);
+    item.userId = Text(updated, 0, 0);
+    item.pnsCd = Text(updated, 0, 1);
+    item.itemNm = summary.itemNm;
+    item.cateNm = summary.cateNm;
+    item.explanation = summary.explanation;
+    item.thumbnail = summary.thumbnail;
+    item.useTyp = summary.useTyp.isNull() ? QChar(u'T') : summary.useTyp;
+    item.photoCnt = summary.photoCnt;
+    item.measuredCnt = summary.measuredCnt;
+    item.key1 = Text(updated, 0, 2);
+    item.key2 = Text(updated, 0, 3);
+    item.key3 = Text(updated, 0, 4);
+    item.packageSize = packageSize;
+    item.regDtm = now;
+    item.uploaded = true;
+    const qint64 stored = Integer(updated, 0, 5);
+    item.packageFile = stored > 0 ? QString::number(stored) : QString();
+    item.htmlDescription = summary.htmlDescription;
+    return item;
 }
 
 std::optional<CServiceItem> CPostgresStore::StoreUpload(const QString &itemId, qint64 packageSize,
@@ -518,13 +634,9 @@ std::optional<CServiceItem> CPostgresStore::StoreUpload(const QString &itemId, q
     Lease conn(*this);
     if (!conn || !no || !Ok(Run(conn.get(), "BEGIN")))
         return std::nullopt;
-    const std::optional<CServiceItem> current = FindItemOn(conn.get(), *no, true);
-    if (!current)
-        return std::nullopt;
     // The row alone: the package it named, if any, stays.
-    const auto oid = static_cast<unsigned int>(current->packageFile.toLongLong());
     std::optional<CServiceItem> stored
-        = WriteUpload(conn.get(), *no, oid, packageSize, summary, photos);
+        = WriteUpload(conn.get(), *no, 0, packageSize, summary, photos);
     if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
         return std::nullopt;
     return stored;
@@ -539,40 +651,41 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
     QFile file(incomingPath);
     if (!no || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    qint64 n = file.read(piece.data(), piece.size());
+    if (n <= 0)
+        return std::nullopt;
     // The connection goes back to the pool once the upload committed, before the cache is
     // filled.
-    Oid oid = InvalidOid;
+    unsigned int oid = 0;
     unsigned int replaced = 0;
     std::optional<CServiceItem> stored;
     {
         Lease conn(*this);
-        if (!conn || !Ok(Run(conn.get(), "BEGIN")))
+        if (!conn)
             return std::nullopt;
         // The package is written before the row is locked, so uploads of one item wait for each
         // other only while their rows switch. It belongs to this transaction until it commits.
-        oid = lo_creat(conn.get(), INV_READ | INV_WRITE);
-        const int fd = oid == InvalidOid ? -1 : lo_open(conn.get(), oid, INV_WRITE);
-        if (fd < 0) {
-            qCWarning(lcPostgresStore, "cannot create the package of item %s: %s",
-                      qPrintable(itemId), PQerrorMessage(conn.get()));
+        // Written with the large-object functions of SQL, so a piece goes with other statements.
+        const std::vector<Result> begun = RunTogether(
+            conn.get(), {{"BEGIN", {}}, {"SELECT lo_from_bytea(0, $1)", {piece.left(n)}, 0}});
+        if (!Check(conn.get(), begun[0], "beginning an upload")
+            || !Check(conn.get(), begun[1], "creating a package")
+            || PQntuples(begun[1].get()) != 1)
             return std::nullopt;
-        }
-        QByteArray piece(kPieceBytes, Qt::Uninitialized);
-        qint64 written = 0;
-        for (;;) {
-            const qint64 n = file.read(piece.data(), piece.size());
-            if (n < 0)
+        oid = static_cast<unsigned int>(Integer(begun[1], 0, 0));
+        qint64 written = n;
+        const QByteArray oidText = Number(oid);
+        while ((n = file.read(piece.data(), piece.size())) > 0) {
+            const std::vector<Result> put = RunTogether(
+                conn.get(),
+                {{"SELECT lo_put($1::oid, $2::bigint, $3)", {oidText, Number(written), piece.left(n)},
+                  2}});
+            if (!Check(conn.get(), put[0], "writing a package"))
                 return std::nullopt;
-            if (n == 0)
-                break;
-            if (lo_write(conn.get(), fd, piece.constData(), static_cast<size_t>(n)) != n) {
-                qCWarning(lcPostgresStore, "cannot write the package of item %s: %s",
-                          qPrintable(itemId), PQerrorMessage(conn.get()));
-                return std::nullopt;
-            }
             written += n;
         }
-        if (lo_close(conn.get(), fd) != 0 || written != size)
+        if (n < 0 || written != size)
             return std::nullopt;
         stored = WriteUpload(conn.get(), *no, oid, size, summary, photos, &replaced);
         if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
@@ -729,31 +842,34 @@ CServiceItemPage CPostgresStore::ListItems(const QString &pnsCd, const QString &
     if (!conn || page < 1 || pageSize < 1)
         return out;
     const QByteArray typ = useTyp.isNull() ? QByteArray() : Utf8(QString(useTyp));
+    const QList<QByteArray> params = {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ};
     const char *const where = " FROM items WHERE pns_cd = $1 AND uploaded = 1"
                               " AND item_nm LIKE $2 ESCAPE '\\'"
                               " AND ($3 = '' OR use_typ = $3)";
-    // The count and the page from one snapshot, so they agree while uploads go on.
-    if (!Ok(Run(conn.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
-        return out;
-    const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
-    const Result count = Run(conn.get(), countSql.constData(),
-                             {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ});
-    if (!Check(conn.get(), count, "counting items"))
-        return out;
-    out.totCnt = static_cast<int>(Integer(count, 0, 0));
-    out.pageSize = pageSize;
-    out.curPageNo = page;
-    out.maxPage = (out.totCnt + pageSize - 1) / pageSize;
-    const QByteArray pageSql = QByteArray("SELECT ") + kItemColumns + where
+    // The page and the count in one statement, so they agree while uploads go on.
+    const QByteArray pageSql = QByteArray("SELECT ") + kItemColumns + ", COUNT(*) OVER ()" + where
         + " ORDER BY item_no DESC LIMIT $4 OFFSET $5";
-    const Result rows = Run(conn.get(), pageSql.constData(),
-                            {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ, Number(pageSize),
-                             Number(static_cast<qint64>(page - 1) * pageSize)});
+    const Result rows
+        = Run(conn.get(), pageSql.constData(),
+              params + QList<QByteArray> {Number(pageSize),
+                                          Number(static_cast<qint64>(page - 1) * pageSize)});
     if (!Check(conn.get(), rows, "listing items"))
         return out;
     for (int i = 0; i < PQntuples(rows.get()); ++i)
         out.items.append(ReadItem(rows, i));
-    Run(conn.get(), "COMMIT");
+    if (!out.items.isEmpty()) {
+        out.totCnt = static_cast<int>(Integer(rows, 0, kItemColumnCount));
+    } else {
+        // A page past the end holds no row to carry the count.
+        const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
+        const Result count = Run(conn.get(), countSql.constData(), params);
+        if (!Check(conn.get(), count, "counting items"))
+            return out;
+        out.totCnt = static_cast<int>(Integer(count, 0, 0));
+    }
+    out.pageSize = pageSize;
+    out.curPageNo = page;
+    out.maxPage = (out.totCnt + pageSize - 1) / pageSize;
     return out;
 }
 

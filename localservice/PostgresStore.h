@@ -42,6 +42,8 @@ public:
     QList<CServiceCategory> Categories(const QString &parentId) override;
     QString NewItem(const QString &userId, const QString &pnsCd) override;
     std::optional<CServiceItem> FindItem(const QString &itemId) override;
+    std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>>
+    FindUserAndItem(const QString &userId, const QString &itemId) override;
     std::optional<CServiceItem> StoreUpload(const QString &itemId, qint64 packageSize,
                                             const CServiceItemSummary &summary,
                                             const QList<CServicePhoto> &photos = {}) override;
