@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -697,11 +698,11 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
     // of the package it replaced names a large object that is gone, and would only crowd out
     // others.
     if (replaced != 0 && replaced != oid)
-        QFile::remove(CachePath(itemId, replaced));
+        RemoveCached(CachePath(itemId, replaced));
     if (::rename(QFile::encodeName(incomingPath).constData(),
                  QFile::encodeName(CachePath(itemId, oid)).constData())
         == 0)
-        TrimCache();
+        CacheFilled(size);
     else
         file.remove();
     return stored;
@@ -715,9 +716,17 @@ QString CPostgresStore::CachePath(const QString &itemId, unsigned int oid) const
 QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
 {
     QString path = CachePath(itemId, oid);
-    // A hit is touched, so the least recently used go first when the cache is trimmed.
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0)
+    const QByteArray encoded = QFile::encodeName(path);
+    // A hit is touched, so the least recently used go first when the cache is trimmed; at most
+    // once a minute, as a touch is a write to the file system.
+    struct stat cached
+    {
+    };
+    if (::stat(encoded.constData(), &cached) == 0) {
+        if (cached.st_mtime + 60 < std::time(nullptr))
+            ::utimensat(AT_FDCWD, encoded.constData(), nullptr, 0);
         return path;
+    }
     QTemporaryFile part(m_cacheFolder + QStringLiteral("/fetch-XXXXXX"));
     Lease conn(*this);
     if (!conn || !part.open() || !Ok(Run(conn.get(), "BEGIN")))
@@ -741,8 +750,34 @@ QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
     if (!part.flush() || !part.rename(path))
         return QString();
     part.setAutoRemove(false);
-    TrimCache();
+    CacheFilled(part.size());
     return path;
+}
+
+void CPostgresStore::CacheFilled(qint64 bytes)
+{
+    bool full = false;
+    {
+        std::lock_guard guard(m_cacheLock);
+        ++m_cachedPackages;
+        m_cachedBytes += bytes;
+        full = m_cachedPackages > kMaxCachedPackages || m_cachedBytes > kMaxCacheBytes;
+    }
+    if (full)
+        TrimCache();
+}
+
+void CPostgresStore::RemoveCached(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat cached
+    {
+    };
+    if (::stat(encoded.constData(), &cached) != 0 || ::unlink(encoded.constData()) != 0)
+        return;
+    std::lock_guard guard(m_cacheLock);
+    m_cachedPackages = std::max(0, m_cachedPackages - 1);
+    m_cachedBytes = std::max<qint64>(0, m_cachedBytes - cached.st_size);
 }
 
 void CPostgresStore::TrimCache()
@@ -777,11 +812,20 @@ void CPostgresStore::TrimCache()
     // Newest first: what is beyond the bounds goes, the newest never. A file being served stays
     // readable through the descriptor its request holds.
     qint64 bytes = 0;
+    int kept = 0;
+    qint64 keptBytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         bytes += files[i].size;
-        if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes))
+        if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes)) {
             ::unlinkat(::dirfd(dir.get()), files[i].name.c_str(), 0);
+        } else {
+            ++kept;
+            keptBytes += files[i].size;
+        }
     }
+    std::lock_guard guard(m_cacheLock);
+    m_cachedPackages = kept;
+    m_cachedBytes = keptBytes;
 }
 
 bool CPostgresStore::OpenPackage(const CServiceItem &item,

@@ -82,6 +82,12 @@ private:
     QString CachePath(const QString &itemId, unsigned int oid) const;
     // Copies the large object into a cache file; its path, or empty when it is gone.
     QString FetchPackage(const QString &itemId, unsigned int oid);
+    // Counts a file of that size put into the cache, and trims the cache once it holds more
+    // than its bounds: listing the folder on every fill cost a stat of every cached file.
+    void CacheFilled(qint64 bytes);
+    // Removes a cached file, and counts it gone.
+    void RemoveCached(const QString &path);
+    // Removes the least recently used files beyond the bounds, and counts what is left.
     void TrimCache();
 
     QByteArray m_connection;
@@ -90,4 +96,8 @@ private:
     std::condition_variable m_returned;
     std::vector<pg_conn *> m_idle;
     int m_open = 0; // connections made and not closed, idle or leased
+    std::mutex m_cacheLock;
+    // What the cache folder holds (emptied when the store opens), as counted by this process.
+    int m_cachedPackages = 0;
+    qint64 m_cachedBytes = 0;
 };
