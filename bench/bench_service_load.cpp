@@ -205,7 +205,7 @@ void RunCase(const char *store, const std::vector<int> &ports, int clients, int 
         return values.empty()
             ? 0.0
             : values[std::min(values.size() - 1,
-                               static_cast<size_t>(p * static_cast<double>(values.size())))];
+                              static_cast<size_t>(p * static_cast<double>(values.size())))];
     };
     std::printf("load: %s, %zu process%s, %d clients, %.1f s: %zu requests, %.0f requests/s, "
                 "p50 %.1f ms, p99 %.1f ms, %d failures, %d inconsistent items\n",

@@ -118,13 +118,123 @@ Result Run(PGconn *conn, const char *sql, const QList<QByteArray> &params = {})
     return r;
 }
 
-// A statement of a batch; the parameter at rawParam (if any) is sent as raw bytes.
+// The statements requests run most, parsed and planned once per connection instead of once
+// per request.
+enum class Prepared {
+    FindUser,
+    FindUserByPnsCd,
+    FindItem,
+    FindUserAndItem,
+    ListPage,
+    CreatePackage,
+    LockItem,
+    RemoveEarlierPackage,
+    RecordUpload,
+    ClearPhotos,
+    AddPhotos,
+    None, // a statement sent as text
+};
+
+const char *const kListWhere = " FROM items WHERE pns_cd = $1 AND uploaded = 1"
+                               " AND item_nm LIKE $2 ESCAPE '\\'"
+                               " AND ($3 = '' OR use_typ = $3)";
+
+QByteArray PreparedSql(Prepared statement)
+{
+    switch (statement) {
+    case Prepared::FindUser:
+        return "SELECT user_id, service_key, pns_cd FROM users WHERE user_id = $1";
+    case Prepared::FindUserByPnsCd:
+        return "SELECT user_id, service_key, pns_cd FROM users WHERE pns_cd = $1";
+    case Prepared::FindItem:
+        return QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1";
+    case Prepared::FindUserAndItem:
+        // One row whatever is found: a missing user or item reads as nulls.
+        return QByteArray("SELECT i.*, u.user_id, u.service_key, u.pns_cd FROM (SELECT 1) AS one "
+                          "LEFT JOIN (SELECT ")
+            + kItemColumns
+            + " FROM items WHERE item_no = $2) AS i ON true LEFT JOIN users AS u ON u.user_id = $1";
+    case Prepared::ListPage:
+        // The page and the count in one statement, so they agree while uploads go on.
+        return QByteArray("SELECT ") + kItemColumns + ", COUNT(*) OVER ()" + kListWhere
+            + " ORDER BY item_no DESC LIMIT $4 OFFSET $5";
+    case Prepared::CreatePackage:
+        return "SELECT lo_from_bytea(0, $1)";
+    case Prepared::LockItem:
+        return "SELECT COALESCE(package_oid, 0) FROM items WHERE item_no = $1 FOR UPDATE";
+    case Prepared::RemoveEarlierPackage:
+        return "SELECT lo_unlink(package_oid) FROM items WHERE item_no = $1 AND $2::oid <> 0 "
+               "AND package_oid <> $2::oid";
+    case Prepared::RecordUpload:
+        // The viewer keys are made on the first upload and kept afterwards.
+        return "UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
+               "photo_cnt = $5, measured_cnt = $6, "
+               "key1 = CASE WHEN key1 = '' THEN $7 ELSE key1 END, "
+               "key2 = CASE WHEN key1 = '' THEN $8 ELSE key2 END, "
+               "key3 = CASE WHEN key1 = '' THEN $9 ELSE key3 END, package_size = $10, "
+               "reg_dtm = $11, thumbnail = $12, uploaded = 1, "
+               "package_oid = COALESCE(NULLIF($13::oid, 0), package_oid), "
+               "html_description = $14 WHERE item_no = $15 "
+               "RETURNING user_id, pns_cd, key1, key2, key3, COALESCE(package_oid, 0)";
+    case Prepared::ClearPhotos:
+        return "DELETE FROM photos WHERE item_no = $1";
+    case Prepared::AddPhotos:
+        // All photographs in one statement, as arrays of their columns.
+        return "INSERT INTO photos(item_no, number, member, width_px, height_px, x1, y1, x2, y2, "
+               "length_mm) SELECT $1, * FROM unnest($2::integer[], $3::text[], $4::integer[], "
+               "$5::integer[], $6::float8[], $7::float8[], $8::float8[], $9::float8[], "
+               "$10::float8[])";
+    case Prepared::None:
+        break;
+    }
+    return QByteArray();
+}
+
+QByteArray PreparedName(Prepared statement)
+{
+    return "vm_" + QByteArray::number(static_cast<int>(statement));
+}
+
+// A statement of a batch, prepared or as text; the parameter at rawParam (if any) is sent as
+// raw bytes.
 struct Query
 {
-    const char *sql;
+    Query(Prepared prepared, QList<QByteArray> values, int raw = -1)
+        : statement(prepared)
+        , params(std::move(values))
+        , rawParam(raw)
+    { }
+    Query(const char *text, QList<QByteArray> values, int raw = -1)
+        : sql(text)
+        , params(std::move(values))
+        , rawParam(raw)
+    { }
+
+    Prepared statement = Prepared::None;
+    const char *sql = nullptr;
     QList<QByteArray> params;
     int rawParam = -1;
 };
+
+bool Send(PGconn *conn, const Query &q)
+{
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (qsizetype i = 0; i < q.params.size(); ++i) {
+        values.push_back(q.params.at(i).constData());
+        lengths.push_back(static_cast<int>(q.params.at(i).size()));
+        formats.push_back(i == q.rawParam ? 1 : 0);
+    }
+    const int count = static_cast<int>(values.size());
+    if (q.statement != Prepared::None)
+        return PQsendQueryPrepared(conn, PreparedName(q.statement).constData(), count,
+                                   values.data(), lengths.data(), formats.data(), 0)
+            == 1;
+    return PQsendQueryParams(conn, q.sql, count, nullptr, values.data(), lengths.data(),
+                             formats.data(), 0)
+        == 1;
+}
 
 // Statements sent at once and answered at once, one round trip for all: under load every
 // round trip waits for the database and this thread to be scheduled again. One result per
@@ -137,17 +247,7 @@ std::vector<Result> RunTogether(PGconn *conn, const std::vector<Query> &queries)
     if (PQenterPipelineMode(conn) != 1)
         return results;
     for (const Query &q : queries) {
-        std::vector<const char *> values;
-        std::vector<int> lengths;
-        std::vector<int> formats;
-        for (qsizetype i = 0; i < q.params.size(); ++i) {
-            values.push_back(q.params.at(i).constData());
-            lengths.push_back(static_cast<int>(q.params.at(i).size()));
-            formats.push_back(i == q.rawParam ? 1 : 0);
-        }
-        if (PQsendQueryParams(conn, q.sql, static_cast<int>(values.size()), nullptr,
-                              values.data(), lengths.data(), formats.data(), 0)
-            != 1)
+        if (!Send(conn, q))
             return results;
     }
     if (PQpipelineSync(conn) != 1)
@@ -164,6 +264,51 @@ std::vector<Result> RunTogether(PGconn *conn, const std::vector<Query> &queries)
     if (sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC)
         PQexitPipelineMode(conn);
     return results;
+}
+
+// One prepared statement with text parameters.
+Result Run(PGconn *conn, Prepared statement, const QList<QByteArray> &params)
+{
+    std::vector<const char *> values;
+    values.reserve(static_cast<size_t>(params.size()));
+    for (const QByteArray &p : params)
+        values.push_back(p.constData());
+    return Result(PQexecPrepared(conn, PreparedName(statement).constData(),
+                                 static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                                 0));
+}
+
+// Prepares every statement of Prepared on a new connection, in one round trip.
+bool PrepareStatements(PGconn *conn)
+{
+    if (PQenterPipelineMode(conn) != 1)
+        return false;
+    constexpr int kCount = static_cast<int>(Prepared::None);
+    for (int i = 0; i < kCount; ++i) {
+        const auto statement = static_cast<Prepared>(i);
+        if (PQsendPrepare(conn, PreparedName(statement).constData(),
+                          PreparedSql(statement).constData(), 0, nullptr)
+            != 1)
+            return false;
+    }
+    if (PQpipelineSync(conn) != 1)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < kCount; ++i) {
+        const Result r(PQgetResult(conn));
+        if (!r)
+            return false;
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            qCWarning(lcPostgresStore, "preparing a statement failed: %s",
+                      PQresultErrorMessage(r.get()));
+            ok = false;
+        }
+        while (PGresult *more = PQgetResult(conn))
+            PQclear(more);
+    }
+    const Result sync(PQgetResult(conn));
+    return sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC
+        && PQexitPipelineMode(conn) == 1 && ok;
 }
 
 bool Ok(const Result &r)
@@ -243,9 +388,10 @@ CServiceItem ReadItem(const Result &r, int row)
 
 std::optional<CServiceItem> FindItemOn(PGconn *conn, qint64 itemNo, bool forUpdate)
 {
-    const QByteArray sql = QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1"
-        + (forUpdate ? " FOR UPDATE" : "");
-    const Result r = Run(conn, sql.constData(), {Number(itemNo)});
+    const QByteArray forUpdateSql
+        = QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1 FOR UPDATE";
+    const Result r = forUpdate ? Run(conn, forUpdateSql.constData(), {Number(itemNo)})
+                               : Run(conn, Prepared::FindItem, {Number(itemNo)});
     if (!Check(conn, r, "reading an item") || PQntuples(r.get()) != 1)
         return std::nullopt;
     return ReadItem(r, 0);
@@ -336,6 +482,10 @@ PGconn *CPostgresStore::Acquire()
         ++m_open;
         guard.unlock();
         PGconn *conn = Connect(nullptr);
+        if (conn && !PrepareStatements(conn)) {
+            PQfinish(conn);
+            conn = nullptr;
+        }
         guard.lock();
         if (conn)
             return conn;
@@ -379,7 +529,13 @@ bool CPostgresStore::Open(QString *error)
     PGconn *conn = Connect(error);
     if (!conn)
         return false;
-    const bool ok = CreateSchema(conn, error);
+    bool ok = CreateSchema(conn, error);
+    if (ok && !PrepareStatements(conn)) {
+        if (error)
+            *error = QStringLiteral("cannot prepare the service's statements: %1")
+                         .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        ok = false;
+    }
     {
         std::lock_guard guard(m_lock);
         ++m_open;
@@ -445,9 +601,7 @@ std::optional<CServiceUser> CPostgresStore::FindUser(const QString &userId)
     Lease conn(*this);
     if (!conn)
         return std::nullopt;
-    const Result r
-        = Run(conn.get(), "SELECT user_id, service_key, pns_cd FROM users WHERE user_id = $1",
-              {Utf8(userId)});
+    const Result r = Run(conn.get(), Prepared::FindUser, {Utf8(userId)});
     if (!Check(conn.get(), r, "reading a user") || PQntuples(r.get()) != 1)
         return std::nullopt;
     return CServiceUser {Text(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2)};
@@ -458,9 +612,7 @@ std::optional<CServiceUser> CPostgresStore::FindUserByPnsCd(const QString &pnsCd
     Lease conn(*this);
     if (!conn)
         return std::nullopt;
-    const Result r
-        = Run(conn.get(), "SELECT user_id, service_key, pns_cd FROM users WHERE pns_cd = $1",
-              {Utf8(pnsCd)});
+    const Result r = Run(conn.get(), Prepared::FindUserByPnsCd, {Utf8(pnsCd)});
     if (!Check(conn.get(), r, "reading a partner") || PQntuples(r.get()) != 1)
         return std::nullopt;
     return CServiceUser {Text(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2)};
@@ -514,13 +666,7 @@ CPostgresStore::FindUserAndItem(const QString &userId, const QString &itemId)
     Lease conn(*this);
     if (!conn)
         return {};
-    // One row whatever is found: a missing user or item reads as nulls.
-    const QByteArray sql
-        = QByteArray("SELECT i.*, u.user_id, u.service_key, u.pns_cd FROM (SELECT 1) AS one "
-                     "LEFT JOIN (SELECT ")
-        + kItemColumns
-        + " FROM items WHERE item_no = $2) AS i ON true LEFT JOIN users AS u ON u.user_id = $1";
-    const Result r = Run(conn.get(), sql.constData(), {Utf8(userId), Number(*no)});
+    const Result r = Run(conn.get(), Prepared::FindUserAndItem, {Utf8(userId), Number(*no)});
     if (!Check(conn.get(), r, "reading a user and an item") || PQntuples(r.get()) != 1)
         return {};
     std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>> found;
@@ -541,30 +687,20 @@ std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 ite
     const QByteArray no = Number(itemNo);
     const QByteArray oid = Number(packageOid);
     const QString now = Rows::Now();
+    // The row is locked until the transaction ends: uploads of one item from any process
+    // switch it one after the other, and each removes the package the one before stored.
     std::vector<Query> batch = {
-        // The row is locked until the transaction ends: uploads of one item from any process
-        // switch it one after the other, and each removes the package the one before stored.
-        {"SELECT COALESCE(package_oid, 0) FROM items WHERE item_no = $1 FOR UPDATE", {no}},
-        {"SELECT lo_unlink(package_oid) FROM items WHERE item_no = $1 AND $2::oid <> 0 "
-         "AND package_oid <> $2::oid",
-         {no, oid}},
-        // The viewer keys are made on the first upload and kept afterwards.
-        {"UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
-         "photo_cnt = $5, measured_cnt = $6, key1 = CASE WHEN key1 = '' THEN $7 ELSE key1 END, "
-         "key2 = CASE WHEN key1 = '' THEN $8 ELSE key2 END, "
-         "key3 = CASE WHEN key1 = '' THEN $9 ELSE key3 END, package_size = $10, reg_dtm = $11, "
-         "thumbnail = $12, uploaded = 1, package_oid = COALESCE(NULLIF($13::oid, 0), "
-         "package_oid), html_description = $14 WHERE item_no = $15 "
-         "RETURNING user_id, pns_cd, key1, key2, key3, COALESCE(package_oid, 0)",
+        {Prepared::LockItem, {no}},
+        {Prepared::RemoveEarlierPackage, {no, oid}},
+        {Prepared::RecordUpload,
          {Utf8(summary.itemNm), Utf8(summary.cateNm), Utf8(summary.explanation),
           Utf8(QString(summary.useTyp)), Number(summary.photoCnt), Number(summary.measuredCnt),
           Utf8(Rows::RandomKey()), Utf8(Rows::RandomKey()), Utf8(Rows::RandomKey()),
           Number(packageSize), Utf8(now), Utf8(summary.thumbnail), oid,
           Utf8(summary.htmlDescription), no}},
-        {"DELETE FROM photos WHERE item_no = $1", {no}},
+        {Prepared::ClearPhotos, {no}},
     };
     if (!photos.isEmpty()) {
-        // All photographs in one statement, as arrays of their columns.
         QByteArrayList numbers, members, widths, heights, x1, y1, x2, y2, lengths;
         for (const CServicePhoto &photo : photos) {
             numbers.append(Number(photo.number));
@@ -582,17 +718,14 @@ std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 ite
         auto array = [](const QByteArrayList &values) -> QByteArray {
             return QByteArray(1, '{') + values.join(',') + '}';
         };
-        batch.push_back({"INSERT INTO photos(item_no, number, member, width_px, height_px, x1, y1, "
-                         "x2, y2, length_mm) SELECT $1, * FROM unnest($2::integer[], $3::text[], "
-                         "$4::integer[], $5::integer[], $6::float8[], $7::float8[], $8::float8[], "
-                         "$9::float8[], $10::float8[])",
+        batch.push_back({Prepared::AddPhotos,
                          {no, array(numbers), array(members), array(widths), array(heights),
                           array(x1), array(y1), array(x2), array(y2), array(lengths)}});
     }
     const std::vector<Result> results = RunTogether(conn, batch);
-    const char *const steps[] = {"locking an item", "removing an earlier package",
-                                 "recording an upload", "clearing photographs",
-                                 "recording the photographs"};
+    const char *const steps[]
+        = {"locking an item", "removing an earlier package", "recording an upload",
+           "clearing photographs", "recording the photographs"};
     for (size_t i = 0; i < results.size(); ++i) {
         if (!Check(conn, results[i], steps[i]))
             return std::nullopt;
@@ -669,19 +802,18 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
         // other only while their rows switch. It belongs to this transaction until it commits.
         // Written with the large-object functions of SQL, so a piece goes with other statements.
         const std::vector<Result> begun = RunTogether(
-            conn.get(), {{"BEGIN", {}}, {"SELECT lo_from_bytea(0, $1)", {piece.left(n)}, 0}});
+            conn.get(), {{"BEGIN", {}}, {Prepared::CreatePackage, {piece.left(n)}, 0}});
         if (!Check(conn.get(), begun[0], "beginning an upload")
-            || !Check(conn.get(), begun[1], "creating a package")
-            || PQntuples(begun[1].get()) != 1)
+            || !Check(conn.get(), begun[1], "creating a package") || PQntuples(begun[1].get()) != 1)
             return std::nullopt;
         oid = static_cast<unsigned int>(Integer(begun[1], 0, 0));
         qint64 written = n;
         const QByteArray oidText = Number(oid);
         while ((n = file.read(piece.data(), piece.size())) > 0) {
-            const std::vector<Result> put = RunTogether(
-                conn.get(),
-                {{"SELECT lo_put($1::oid, $2::bigint, $3)", {oidText, Number(written), piece.left(n)},
-                  2}});
+            const std::vector<Result> put = RunTogether(conn.get(),
+                                                        {{"SELECT lo_put($1::oid, $2::bigint, $3)",
+                                                          {oidText, Number(written), piece.left(n)},
+                                                          2}});
             if (!Check(conn.get(), put[0], "writing a package"))
                 return std::nullopt;
             written += n;
@@ -887,16 +1019,11 @@ CServiceItemPage CPostgresStore::ListItems(const QString &pnsCd, const QString &
         return out;
     const QByteArray typ = useTyp.isNull() ? QByteArray() : Utf8(QString(useTyp));
     const QList<QByteArray> params = {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ};
-    const char *const where = " FROM items WHERE pns_cd = $1 AND uploaded = 1"
-                              " AND item_nm LIKE $2 ESCAPE '\\'"
-                              " AND ($3 = '' OR use_typ = $3)";
-    // The page and the count in one statement, so they agree while uploads go on.
-    const QByteArray pageSql = QByteArray("SELECT ") + kItemColumns + ", COUNT(*) OVER ()" + where
-        + " ORDER BY item_no DESC LIMIT $4 OFFSET $5";
     const Result rows
-        = Run(conn.get(), pageSql.constData(),
-              params + QList<QByteArray> {Number(pageSize),
-                                          Number(static_cast<qint64>(page - 1) * pageSize)});
+        = Run(conn.get(), Prepared::ListPage,
+              params
+                  + QList<QByteArray> {Number(pageSize),
+                                       Number(static_cast<qint64>(page - 1) * pageSize)});
     if (!Check(conn.get(), rows, "listing items"))
         return out;
     for (int i = 0; i < PQntuples(rows.get()); ++i)
@@ -905,7 +1032,7 @@ CServiceItemPage CPostgresStore::ListItems(const QString &pnsCd, const QString &
         out.totCnt = static_cast<int>(Integer(rows, 0, kItemColumnCount));
     } else {
         // A page past the end holds no row to carry the count.
-        const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
+        const QByteArray countSql = QByteArray("SELECT COUNT(*)") + kListWhere;
         const Result count = Run(conn.get(), countSql.constData(), params);
         if (!Check(conn.get(), count, "counting items"))
             return out;
