@@ -941,14 +941,17 @@ void CPostgresStore::TrimCache()
         return std::tie(a.modified.tv_sec, a.modified.tv_nsec)
             > std::tie(b.modified.tv_sec, b.modified.tv_nsec);
     });
-    // Newest first: what is beyond the bounds goes, the newest never. A file being served stays
-    // readable through the descriptor its request holds.
+    // Newest first: what is beyond seven eighths of the bounds goes (so a full cache is not
+    // listed again on the very next fill), the newest never. A file being served stays readable
+    // through the descriptor its request holds.
+    constexpr size_t kKeepPackages = kMaxCachedPackages / 8 * 7;
+    constexpr qint64 kKeepBytes = kMaxCacheBytes / 8 * 7;
     qint64 bytes = 0;
     int kept = 0;
     qint64 keptBytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         bytes += files[i].size;
-        if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes)) {
+        if (i > 0 && (i >= kKeepPackages || bytes > kKeepBytes)) {
             ::unlinkat(::dirfd(dir.get()), files[i].name.c_str(), 0);
         } else {
             ++kept;

@@ -87,7 +87,8 @@ private:
     void CacheFilled(qint64 bytes);
     // Removes a cached file, and counts it gone.
     void RemoveCached(const QString &path);
-    // Removes the least recently used files beyond the bounds, and counts what is left.
+    // Removes the least recently used files beyond seven eighths of the bounds, and counts what
+    // is left.
     void TrimCache();
 
     QByteArray m_connection;
