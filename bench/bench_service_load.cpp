@@ -1,9 +1,10 @@
 // Load on the content service, on both stores in one run: clients listing, downloading and
 // uploading against vm-localservice processes for a while, then every item checked on every
 // process. The embedded store is served by one process; PostgreSQL by two over one database,
-// the clients spread over both. Prints one line per case:
+// the clients spread over both. Prints two lines per case:
 //   load: <store>, <processes>, <clients> clients, <s> s: <n> requests, <r> requests/s,
 //         p50 <ms>, p99 <ms>, <f> failures, <i> inconsistent items
+//   load: <store>, <clients> clients, by kind: list p50 <ms>, p99 <ms>; download …; upload …
 // bench_service_load [--seconds N] [--clients 16,64] [--stores sqlite,postgresql]
 //                    [--database CONNECTION]
 // Without --database a private PostgreSQL cluster is started for the run (and stopped after)
@@ -126,6 +127,7 @@ void RunCase(const char *store, const std::vector<int> &ports, int clients, int 
 
     std::mutex lock;
     std::vector<double> latencies; // milliseconds
+    std::vector<double> byKind[3]; // the same, per kind of request
     std::atomic<int> failures {0};
     const auto start = std::chrono::steady_clock::now();
     const auto end = start + std::chrono::seconds(seconds);
@@ -133,6 +135,7 @@ void RunCase(const char *store, const std::vector<int> &ports, int clients, int 
     for (int c = 0; c < clients; ++c) {
         threads.emplace_back([&, c] {
             std::vector<double> own;
+            std::vector<double> ownByKind[3];
             const std::string list = "/CommonGetItemListAction.uvm?pnsCd=P0001&itemNm=&curPageNo=1"
                                      "&pageSize=15&key="
                 + key;
@@ -164,11 +167,14 @@ void RunCase(const char *store, const std::vector<int> &ports, int clients, int 
                 own.push_back(
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                         .count());
+                ownByKind[kind].push_back(own.back());
                 if (!ok)
                     ++failures;
             }
             std::lock_guard guard(lock);
             latencies.insert(latencies.end(), own.begin(), own.end());
+            for (int k = 0; k < 3; ++k)
+                byKind[k].insert(byKind[k].end(), ownByKind[k].begin(), ownByKind[k].end());
         });
     }
     for (std::thread &t : threads)
@@ -194,18 +200,25 @@ void RunCase(const char *store, const std::vector<int> &ports, int clients, int 
                 ++inconsistent;
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    auto percentile = [&latencies](double p) {
-        return latencies.empty()
+    auto percentile = [](std::vector<double> &values, double p) {
+        std::sort(values.begin(), values.end());
+        return values.empty()
             ? 0.0
-            : latencies[std::min(latencies.size() - 1,
-                                 static_cast<size_t>(p * static_cast<double>(latencies.size())))];
+            : values[std::min(values.size() - 1,
+                              static_cast<size_t>(p * static_cast<double>(values.size())))];
     };
     std::printf("load: %s, %zu process%s, %d clients, %.1f s: %zu requests, %.0f requests/s, "
                 "p50 %.1f ms, p99 %.1f ms, %d failures, %d inconsistent items\n",
                 store, ports.size(), ports.size() == 1 ? "" : "es", clients, elapsed,
-                latencies.size(), static_cast<double>(latencies.size()) / elapsed, percentile(0.50),
-                percentile(0.99), failures.load(), inconsistent);
+                latencies.size(), static_cast<double>(latencies.size()) / elapsed,
+                percentile(latencies, 0.50), percentile(latencies, 0.99), failures.load(),
+                inconsistent);
+    // Which kind of request makes the tail.
+    std::printf("load: %s, %d clients, by kind: list p50 %.1f ms, p99 %.1f ms; download p50 %.1f "
+                "ms, p99 %.1f ms; upload p50 %.1f ms, p99 %.1f ms\n",
+                store, clients, percentile(byKind[0], 0.50), percentile(byKind[0], 0.99),
+                percentile(byKind[1], 0.50), percentile(byKind[1], 0.99),
+                percentile(byKind[2], 0.50), percentile(byKind[2], 0.99));
     std::fflush(stdout);
 }
 

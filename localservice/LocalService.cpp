@@ -590,10 +590,11 @@ void CLocalService::Download(const httplib::Request &req, httplib::Response &res
     if (!Param(req, "itemId", itemId, 32) || !Param(req, "userId", userId)
         || !Param(req, "key", key))
         return Fail(res, 400, kBadRequest);
-    const std::optional<CServiceUser> user = Authenticate(userId, key);
-    if (!user)
+    if (!IsServiceKey(key))
         return Fail(res, 403, kWrongPassword);
-    const std::optional<CServiceItem> item = m_db->FindItem(itemId);
+    const auto [user, item] = m_db->FindUserAndItem(userId, itemId);
+    if (!user || !SameKey(user->serviceKey, key))
+        return Fail(res, 403, kWrongPassword);
     if (!item || !item->uploaded)
         return Fail(res, 404, kNoItem);
     if (item->userId != user->userId)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <libpq-fe.h>
@@ -94,6 +95,7 @@ const char *const kItemColumns
     = "item_no, user_id, pns_cd, item_nm, cate_nm, explanation, thumbnail, use_typ, photo_cnt, "
       "measured_cnt, key1, key2, key3, package_size, reg_dtm, uploaded, "
       "COALESCE(package_oid, 0), html_description";
+constexpr int kItemColumnCount = 18;
 
 // Pieces packages are written and read in.
 constexpr int kPieceBytes = 256 * 1024;
@@ -114,6 +116,199 @@ Result Run(PGconn *conn, const char *sql, const QList<QByteArray> &params = {})
     Result r(PQexecParams(conn, sql, static_cast<int>(values.size()), nullptr, values.data(),
                           nullptr, nullptr, 0));
     return r;
+}
+
+// The statements requests run most, parsed and planned once per connection instead of once
+// per request.
+enum class Prepared {
+    FindUser,
+    FindUserByPnsCd,
+    FindItem,
+    FindUserAndItem,
+    ListPage,
+    CreatePackage,
+    LockItem,
+    RemoveEarlierPackage,
+    RecordUpload,
+    ClearPhotos,
+    AddPhotos,
+    None, // a statement sent as text
+};
+
+const char *const kListWhere = " FROM items WHERE pns_cd = $1 AND uploaded = 1"
+                               " AND item_nm LIKE $2 ESCAPE '\\'"
+                               " AND ($3 = '' OR use_typ = $3)";
+
+QByteArray PreparedSql(Prepared statement)
+{
+    switch (statement) {
+    case Prepared::FindUser:
+        return "SELECT user_id, service_key, pns_cd FROM users WHERE user_id = $1";
+    case Prepared::FindUserByPnsCd:
+        return "SELECT user_id, service_key, pns_cd FROM users WHERE pns_cd = $1";
+    case Prepared::FindItem:
+        return QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1";
+    case Prepared::FindUserAndItem:
+        // One row whatever is found: a missing user or item reads as nulls.
+        return QByteArray("SELECT i.*, u.user_id, u.service_key, u.pns_cd FROM (SELECT 1) AS one "
+                          "LEFT JOIN (SELECT ")
+            + kItemColumns
+            + " FROM items WHERE item_no = $2) AS i ON true LEFT JOIN users AS u ON u.user_id = $1";
+    case Prepared::ListPage:
+        // The page and the count in one statement, so they agree while uploads go on.
+        return QByteArray("SELECT ") + kItemColumns + ", COUNT(*) OVER ()" + kListWhere
+            + " ORDER BY item_no DESC LIMIT $4 OFFSET $5";
+    case Prepared::CreatePackage:
+        return "SELECT lo_from_bytea(0, $1)";
+    case Prepared::LockItem:
+        return "SELECT COALESCE(package_oid, 0) FROM items WHERE item_no = $1 FOR UPDATE";
+    case Prepared::RemoveEarlierPackage:
+        return "SELECT lo_unlink(package_oid) FROM items WHERE item_no = $1 AND $2::oid <> 0 "
+               "AND package_oid <> $2::oid";
+    case Prepared::RecordUpload:
+        // The viewer keys are made on the first upload and kept afterwards.
+        return "UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
+               "photo_cnt = $5, measured_cnt = $6, "
+               "key1 = CASE WHEN key1 = '' THEN $7 ELSE key1 END, "
+               "key2 = CASE WHEN key1 = '' THEN $8 ELSE key2 END, "
+               "key3 = CASE WHEN key1 = '' THEN $9 ELSE key3 END, package_size = $10, "
+               "reg_dtm = $11, thumbnail = $12, uploaded = 1, "
+               "package_oid = COALESCE(NULLIF($13::oid, 0), package_oid), "
+               "html_description = $14 WHERE item_no = $15 "
+               "RETURNING user_id, pns_cd, key1, key2, key3, COALESCE(package_oid, 0)";
+    case Prepared::ClearPhotos:
+        return "DELETE FROM photos WHERE item_no = $1";
+    case Prepared::AddPhotos:
+        // All photographs in one statement, as arrays of their columns.
+        return "INSERT INTO photos(item_no, number, member, width_px, height_px, x1, y1, x2, y2, "
+               "length_mm) SELECT $1, * FROM unnest($2::integer[], $3::text[], $4::integer[], "
+               "$5::integer[], $6::float8[], $7::float8[], $8::float8[], $9::float8[], "
+               "$10::float8[])";
+    case Prepared::None:
+        break;
+    }
+    return QByteArray();
+}
+
+QByteArray PreparedName(Prepared statement)
+{
+    return "vm_" + QByteArray::number(static_cast<int>(statement));
+}
+
+// A statement of a batch, prepared or as text; the parameter at rawParam (if any) is sent as
+// raw bytes.
+struct Query
+{
+    Query(Prepared prepared, QList<QByteArray> values, int raw = -1)
+        : statement(prepared)
+        , params(std::move(values))
+        , rawParam(raw)
+    { }
+    Query(const char *text, QList<QByteArray> values, int raw = -1)
+        : sql(text)
+        , params(std::move(values))
+        , rawParam(raw)
+    { }
+
+    Prepared statement = Prepared::None;
+    const char *sql = nullptr;
+    QList<QByteArray> params;
+    int rawParam = -1;
+};
+
+bool Send(PGconn *conn, const Query &q)
+{
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (qsizetype i = 0; i < q.params.size(); ++i) {
+        values.push_back(q.params.at(i).constData());
+        lengths.push_back(static_cast<int>(q.params.at(i).size()));
+        formats.push_back(i == q.rawParam ? 1 : 0);
+    }
+    const int count = static_cast<int>(values.size());
+    if (q.statement != Prepared::None)
+        return PQsendQueryPrepared(conn, PreparedName(q.statement).constData(), count,
+                                   values.data(), lengths.data(), formats.data(), 0)
+            == 1;
+    return PQsendQueryParams(conn, q.sql, count, nullptr, values.data(), lengths.data(),
+                             formats.data(), 0)
+        == 1;
+}
+
+// Statements sent at once and answered at once, one round trip for all: under load every
+// round trip waits for the database and this thread to be scheduled again. One result per
+// statement, each null when it was not answered; a statement after a failed one is not run
+// (its result is PGRES_PIPELINE_ABORTED). A connection the batch could not finish on stays in
+// pipeline mode, so it is closed when returned to the pool.
+std::vector<Result> RunTogether(PGconn *conn, const std::vector<Query> &queries)
+{
+    std::vector<Result> results(queries.size());
+    if (PQenterPipelineMode(conn) != 1)
+        return results;
+    for (const Query &q : queries) {
+        if (!Send(conn, q))
+            return results;
+    }
+    if (PQpipelineSync(conn) != 1)
+        return results;
+    for (Result &result : results) {
+        result.reset(PQgetResult(conn));
+        if (!result)
+            return results;
+        // The end of this statement's results.
+        while (PGresult *more = PQgetResult(conn))
+            PQclear(more);
+    }
+    const Result sync(PQgetResult(conn));
+    if (sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC)
+        PQexitPipelineMode(conn);
+    return results;
+}
+
+// One prepared statement with text parameters.
+Result Run(PGconn *conn, Prepared statement, const QList<QByteArray> &params)
+{
+    std::vector<const char *> values;
+    values.reserve(static_cast<size_t>(params.size()));
+    for (const QByteArray &p : params)
+        values.push_back(p.constData());
+    return Result(PQexecPrepared(conn, PreparedName(statement).constData(),
+                                 static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                                 0));
+}
+
+// Prepares every statement of Prepared on a new connection, in one round trip.
+bool PrepareStatements(PGconn *conn)
+{
+    if (PQenterPipelineMode(conn) != 1)
+        return false;
+    constexpr int kCount = static_cast<int>(Prepared::None);
+    for (int i = 0; i < kCount; ++i) {
+        const auto statement = static_cast<Prepared>(i);
+        if (PQsendPrepare(conn, PreparedName(statement).constData(),
+                          PreparedSql(statement).constData(), 0, nullptr)
+            != 1)
+            return false;
+    }
+    if (PQpipelineSync(conn) != 1)
+        return false;
+    bool ok = true;
+    for (int i = 0; i < kCount; ++i) {
+        const Result r(PQgetResult(conn));
+        if (!r)
+            return false;
+        if (PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+            qCWarning(lcPostgresStore, "preparing a statement failed: %s",
+                      PQresultErrorMessage(r.get()));
+            ok = false;
+        }
+        while (PGresult *more = PQgetResult(conn))
+            PQclear(more);
+    }
+    const Result sync(PQgetResult(conn));
+    return sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC
+        && PQexitPipelineMode(conn) == 1 && ok;
 }
 
 bool Ok(const Result &r)
@@ -193,9 +388,10 @@ CServiceItem ReadItem(const Result &r, int row)
 
 std::optional<CServiceItem> FindItemOn(PGconn *conn, qint64 itemNo, bool forUpdate)
 {
-    const QByteArray sql = QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1"
-        + (forUpdate ? " FOR UPDATE" : "");
-    const Result r = Run(conn, sql.constData(), {Number(itemNo)});
+    const QByteArray forUpdateSql
+        = QByteArray("SELECT ") + kItemColumns + " FROM items WHERE item_no = $1 FOR UPDATE";
+    const Result r = forUpdate ? Run(conn, forUpdateSql.constData(), {Number(itemNo)})
+                               : Run(conn, Prepared::FindItem, {Number(itemNo)});
     if (!Check(conn, r, "reading an item") || PQntuples(r.get()) != 1)
         return std::nullopt;
     return ReadItem(r, 0);
@@ -286,6 +482,10 @@ PGconn *CPostgresStore::Acquire()
         ++m_open;
         guard.unlock();
         PGconn *conn = Connect(nullptr);
+        if (conn && !PrepareStatements(conn)) {
+            PQfinish(conn);
+            conn = nullptr;
+        }
         guard.lock();
         if (conn)
             return conn;
@@ -299,9 +499,11 @@ PGconn *CPostgresStore::Acquire()
 
 void CPostgresStore::Release(PGconn *conn)
 {
-    if (PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) != PQTRANS_IDLE)
+    const bool usable
+        = PQstatus(conn) == CONNECTION_OK && PQpipelineStatus(conn) == PQ_PIPELINE_OFF;
+    if (usable && PQtransactionStatus(conn) != PQTRANS_IDLE)
         Run(conn, "ROLLBACK");
-    const bool sound = PQstatus(conn) == CONNECTION_OK && PQtransactionStatus(conn) == PQTRANS_IDLE;
+    const bool sound = usable && PQtransactionStatus(conn) == PQTRANS_IDLE;
     if (!sound)
         PQfinish(conn);
     std::lock_guard guard(m_lock);
@@ -327,7 +529,13 @@ bool CPostgresStore::Open(QString *error)
     PGconn *conn = Connect(error);
     if (!conn)
         return false;
-    const bool ok = CreateSchema(conn, error);
+    bool ok = CreateSchema(conn, error);
+    if (ok && !PrepareStatements(conn)) {
+        if (error)
+            *error = QStringLiteral("cannot prepare the service's statements: %1")
+                         .arg(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+        ok = false;
+    }
     {
         std::lock_guard guard(m_lock);
         ++m_open;
@@ -393,9 +601,7 @@ std::optional<CServiceUser> CPostgresStore::FindUser(const QString &userId)
     Lease conn(*this);
     if (!conn)
         return std::nullopt;
-    const Result r
-        = Run(conn.get(), "SELECT user_id, service_key, pns_cd FROM users WHERE user_id = $1",
-              {Utf8(userId)});
+    const Result r = Run(conn.get(), Prepared::FindUser, {Utf8(userId)});
     if (!Check(conn.get(), r, "reading a user") || PQntuples(r.get()) != 1)
         return std::nullopt;
     return CServiceUser {Text(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2)};
@@ -406,9 +612,7 @@ std::optional<CServiceUser> CPostgresStore::FindUserByPnsCd(const QString &pnsCd
     Lease conn(*this);
     if (!conn)
         return std::nullopt;
-    const Result r
-        = Run(conn.get(), "SELECT user_id, service_key, pns_cd FROM users WHERE pns_cd = $1",
-              {Utf8(pnsCd)});
+    const Result r = Run(conn.get(), Prepared::FindUserByPnsCd, {Utf8(pnsCd)});
     if (!Check(conn.get(), r, "reading a partner") || PQntuples(r.get()) != 1)
         return std::nullopt;
     return CServiceUser {Text(r, 0, 0), Text(r, 0, 1), Text(r, 0, 2)};
@@ -453,61 +657,107 @@ std::optional<CServiceItem> CPostgresStore::FindItem(const QString &itemId)
     return FindItemOn(conn.get(), *no, false);
 }
 
+std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>>
+CPostgresStore::FindUserAndItem(const QString &userId, const QString &itemId)
+{
+    const std::optional<qint64> no = Rows::ItemNo(itemId);
+    if (!no)
+        return {FindUser(userId), std::nullopt};
+    Lease conn(*this);
+    if (!conn)
+        return {};
+    const Result r = Run(conn.get(), Prepared::FindUserAndItem, {Utf8(userId), Number(*no)});
+    if (!Check(conn.get(), r, "reading a user and an item") || PQntuples(r.get()) != 1)
+        return {};
+    std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>> found;
+    if (!PQgetisnull(r.get(), 0, kItemColumnCount))
+        found.first = CServiceUser {Text(r, 0, kItemColumnCount), Text(r, 0, kItemColumnCount + 1),
+                                    Text(r, 0, kItemColumnCount + 2)};
+    if (!PQgetisnull(r.get(), 0, 0))
+        found.second = ReadItem(r, 0);
+    return found;
+}
+
 std::optional<CServiceItem> CPostgresStore::WriteUpload(PGconn *conn, qint64 itemNo,
                                                         unsigned int packageOid, qint64 packageSize,
                                                         const CServiceItemSummary &summary,
                                                         const QList<CServicePhoto> &photos,
                                                         unsigned int *replacedOid)
 {
+    const QByteArray no = Number(itemNo);
+    const QByteArray oid = Number(packageOid);
+    const QString now = Rows::Now();
     // The row is locked until the transaction ends: uploads of one item from any process
     // switch it one after the other, and each removes the package the one before stored.
-    std::optional<CServiceItem> item = FindItemOn(conn, itemNo, true);
-    if (!item)
-        return std::nullopt;
-    if (item->key1.isEmpty()) {
-        item->key1 = Rows::RandomKey();
-        item->key2 = Rows::RandomKey();
-        item->key3 = Rows::RandomKey();
+    std::vector<Query> batch = {
+        {Prepared::LockItem, {no}},
+        {Prepared::RemoveEarlierPackage, {no, oid}},
+        {Prepared::RecordUpload,
+         {Utf8(summary.itemNm), Utf8(summary.cateNm), Utf8(summary.explanation),
+          Utf8(QString(summary.useTyp)), Number(summary.photoCnt), Number(summary.measuredCnt),
+          Utf8(Rows::RandomKey()), Utf8(Rows::RandomKey()), Utf8(Rows::RandomKey()),
+          Number(packageSize), Utf8(now), Utf8(summary.thumbnail), oid,
+          Utf8(summary.htmlDescription), no}},
+        {Prepared::ClearPhotos, {no}},
+    };
+    if (!photos.isEmpty()) {
+        QByteArrayList numbers, members, widths, heights, x1, y1, x2, y2, lengths;
+        for (const CServicePhoto &photo : photos) {
+            numbers.append(Number(photo.number));
+            QByteArray member = Utf8(photo.member);
+            member.replace('\\', "\\\\").replace('"', "\\\"");
+            members.append(QByteArray(1, '"') + member + '"');
+            widths.append(Number(photo.widthPx));
+            heights.append(Number(photo.heightPx));
+            x1.append(Real(photo.x1));
+            y1.append(Real(photo.y1));
+            x2.append(Real(photo.x2));
+            y2.append(Real(photo.y2));
+            lengths.append(Real(photo.lengthMm));
+        }
+        auto array = [](const QByteArrayList &values) -> QByteArray {
+            return QByteArray(1, '{') + values.join(',') + '}';
+        };
+        batch.push_back({Prepared::AddPhotos,
+                         {no, array(numbers), array(members), array(widths), array(heights),
+                          array(x1), array(y1), array(x2), array(y2), array(lengths)}});
     }
-    const QByteArray oid = packageOid ? Number(packageOid) : QByteArray();
-    const Result update = Run(
-        conn,
-        "UPDATE items SET item_nm = $1, cate_nm = $2, explanation = $3, use_typ = $4, "
-        "photo_cnt = $5, measured_cnt = $6, key1 = $7, key2 = $8, key3 = $9, package_size = $10, "
-        "reg_dtm = $11, thumbnail = $12, uploaded = 1, package_oid = NULLIF($13, '')::oid, "
-        "html_description = $14 WHERE item_no = $15",
-        {Utf8(summary.itemNm), Utf8(summary.cateNm), Utf8(summary.explanation),
-         Utf8(QString(summary.useTyp)), Number(summary.photoCnt), Number(summary.measuredCnt),
-         Utf8(item->key1), Utf8(item->key2), Utf8(item->key3), Number(packageSize),
-         Utf8(Rows::Now()), Utf8(summary.thumbnail), oid, Utf8(summary.htmlDescription),
-         Number(itemNo)});
-    if (!Check(conn, update, "recording an upload"))
-        return std::nullopt;
-    if (!Check(conn, Run(conn, "DELETE FROM photos WHERE item_no = $1", {Number(itemNo)}),
-               "clearing photographs"))
-        return std::nullopt;
-    for (const CServicePhoto &photo : photos) {
-        const Result insert
-            = Run(conn,
-                  "INSERT INTO photos(item_no, number, member, width_px, "
-                  "height_px, x1, y1, x2, y2, length_mm) "
-                  "VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-                  {Number(itemNo), Number(photo.number), Utf8(photo.member), Number(photo.widthPx),
-                   Number(photo.heightPx), Real(photo.x1), Real(photo.y1), Real(photo.x2),
-                   Real(photo.y2), Real(photo.lengthMm)});
-        if (!Check(conn, insert, "recording a photograph"))
+    const std::vector<Result> results = RunTogether(conn, batch);
+    const char *const steps[]
+        = {"locking an item", "removing an earlier package", "recording an upload",
+           "clearing photographs", "recording the photographs"};
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (!Check(conn, results[i], steps[i]))
             return std::nullopt;
     }
-    const qint64 replaced = item->packageFile.toLongLong();
-    if (replacedOid)
-        *replacedOid = static_cast<unsigned int>(replaced);
-    if (replaced > 0 && replaced != packageOid
-        && lo_unlink(conn, static_cast<Oid>(replaced)) != 1) {
-        qCWarning(lcPostgresStore, "cannot remove the earlier package of item %lld: %s",
-                  static_cast<long long>(itemNo), PQerrorMessage(conn));
+    const Result &locked = results[0];
+    const Result &updated = results[2];
+    if (PQntuples(locked.get()) != 1 || PQntuples(updated.get()) != 1)
         return std::nullopt;
-    }
-    return FindItemOn(conn, itemNo, false);
+    if (replacedOid)
+        *replacedOid = static_cast<unsigned int>(Integer(locked, 0, 0));
+    // The item as written, without reading it back.
+    CServiceItem item;
+    item.itemId = QString::fromLatin1(no);
+    item.userId = Text(updated, 0, 0);
+    item.pnsCd = Text(updated, 0, 1);
+    item.itemNm = summary.itemNm;
+    item.cateNm = summary.cateNm;
+    item.explanation = summary.explanation;
+    item.thumbnail = summary.thumbnail;
+    item.useTyp = summary.useTyp.isNull() ? QChar(u'T') : summary.useTyp;
+    item.photoCnt = summary.photoCnt;
+    item.measuredCnt = summary.measuredCnt;
+    item.key1 = Text(updated, 0, 2);
+    item.key2 = Text(updated, 0, 3);
+    item.key3 = Text(updated, 0, 4);
+    item.packageSize = packageSize;
+    item.regDtm = now;
+    item.uploaded = true;
+    const qint64 stored = Integer(updated, 0, 5);
+    item.packageFile = stored > 0 ? QString::number(stored) : QString();
+    item.htmlDescription = summary.htmlDescription;
+    return item;
 }
 
 std::optional<CServiceItem> CPostgresStore::StoreUpload(const QString &itemId, qint64 packageSize,
@@ -518,13 +768,9 @@ std::optional<CServiceItem> CPostgresStore::StoreUpload(const QString &itemId, q
     Lease conn(*this);
     if (!conn || !no || !Ok(Run(conn.get(), "BEGIN")))
         return std::nullopt;
-    const std::optional<CServiceItem> current = FindItemOn(conn.get(), *no, true);
-    if (!current)
-        return std::nullopt;
     // The row alone: the package it named, if any, stays.
-    const auto oid = static_cast<unsigned int>(current->packageFile.toLongLong());
     std::optional<CServiceItem> stored
-        = WriteUpload(conn.get(), *no, oid, packageSize, summary, photos);
+        = WriteUpload(conn.get(), *no, 0, packageSize, summary, photos);
     if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
         return std::nullopt;
     return stored;
@@ -539,40 +785,40 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
     QFile file(incomingPath);
     if (!no || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    QByteArray piece(kPieceBytes, Qt::Uninitialized);
+    qint64 n = file.read(piece.data(), piece.size());
+    if (n <= 0)
+        return std::nullopt;
     // The connection goes back to the pool once the upload committed, before the cache is
     // filled.
-    Oid oid = InvalidOid;
+    unsigned int oid = 0;
     unsigned int replaced = 0;
     std::optional<CServiceItem> stored;
     {
         Lease conn(*this);
-        if (!conn || !Ok(Run(conn.get(), "BEGIN")))
+        if (!conn)
             return std::nullopt;
         // The package is written before the row is locked, so uploads of one item wait for each
         // other only while their rows switch. It belongs to this transaction until it commits.
-        oid = lo_creat(conn.get(), INV_READ | INV_WRITE);
-        const int fd = oid == InvalidOid ? -1 : lo_open(conn.get(), oid, INV_WRITE);
-        if (fd < 0) {
-            qCWarning(lcPostgresStore, "cannot create the package of item %s: %s",
-                      qPrintable(itemId), PQerrorMessage(conn.get()));
+        // Written with the large-object functions of SQL, so a piece goes with other statements.
+        const std::vector<Result> begun = RunTogether(
+            conn.get(), {{"BEGIN", {}}, {Prepared::CreatePackage, {piece.left(n)}, 0}});
+        if (!Check(conn.get(), begun[0], "beginning an upload")
+            || !Check(conn.get(), begun[1], "creating a package") || PQntuples(begun[1].get()) != 1)
             return std::nullopt;
-        }
-        QByteArray piece(kPieceBytes, Qt::Uninitialized);
-        qint64 written = 0;
-        for (;;) {
-            const qint64 n = file.read(piece.data(), piece.size());
-            if (n < 0)
+        oid = static_cast<unsigned int>(Integer(begun[1], 0, 0));
+        qint64 written = n;
+        const QByteArray oidText = Number(oid);
+        while ((n = file.read(piece.data(), piece.size())) > 0) {
+            const std::vector<Result> put = RunTogether(conn.get(),
+                                                        {{"SELECT lo_put($1::oid, $2::bigint, $3)",
+                                                          {oidText, Number(written), piece.left(n)},
+                                                          2}});
+            if (!Check(conn.get(), put[0], "writing a package"))
                 return std::nullopt;
-            if (n == 0)
-                break;
-            if (lo_write(conn.get(), fd, piece.constData(), static_cast<size_t>(n)) != n) {
-                qCWarning(lcPostgresStore, "cannot write the package of item %s: %s",
-                          qPrintable(itemId), PQerrorMessage(conn.get()));
-                return std::nullopt;
-            }
             written += n;
         }
-        if (lo_close(conn.get(), fd) != 0 || written != size)
+        if (n < 0 || written != size)
             return std::nullopt;
         stored = WriteUpload(conn.get(), *no, oid, size, summary, photos, &replaced);
         if (!stored || !Check(conn.get(), Run(conn.get(), "COMMIT"), "committing an upload"))
@@ -584,11 +830,11 @@ std::optional<CServiceItem> CPostgresStore::StorePackage(const QString &itemId,
     // of the package it replaced names a large object that is gone, and would only crowd out
     // others.
     if (replaced != 0 && replaced != oid)
-        QFile::remove(CachePath(itemId, replaced));
+        RemoveCached(CachePath(itemId, replaced));
     if (::rename(QFile::encodeName(incomingPath).constData(),
                  QFile::encodeName(CachePath(itemId, oid)).constData())
         == 0)
-        TrimCache();
+        CacheFilled(size);
     else
         file.remove();
     return stored;
@@ -602,9 +848,17 @@ QString CPostgresStore::CachePath(const QString &itemId, unsigned int oid) const
 QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
 {
     QString path = CachePath(itemId, oid);
-    // A hit is touched, so the least recently used go first when the cache is trimmed.
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0) == 0)
+    const QByteArray encoded = QFile::encodeName(path);
+    // A hit is touched, so the least recently used go first when the cache is trimmed; at most
+    // once a minute, as a touch is a write to the file system.
+    struct stat cached
+    {
+    };
+    if (::stat(encoded.constData(), &cached) == 0) {
+        if (cached.st_mtime + 60 < std::time(nullptr))
+            ::utimensat(AT_FDCWD, encoded.constData(), nullptr, 0);
         return path;
+    }
     QTemporaryFile part(m_cacheFolder + QStringLiteral("/fetch-XXXXXX"));
     Lease conn(*this);
     if (!conn || !part.open() || !Ok(Run(conn.get(), "BEGIN")))
@@ -628,8 +882,34 @@ QString CPostgresStore::FetchPackage(const QString &itemId, unsigned int oid)
     if (!part.flush() || !part.rename(path))
         return QString();
     part.setAutoRemove(false);
-    TrimCache();
+    CacheFilled(part.size());
     return path;
+}
+
+void CPostgresStore::CacheFilled(qint64 bytes)
+{
+    bool full = false;
+    {
+        std::lock_guard guard(m_cacheLock);
+        ++m_cachedPackages;
+        m_cachedBytes += bytes;
+        full = m_cachedPackages > kMaxCachedPackages || m_cachedBytes > kMaxCacheBytes;
+    }
+    if (full)
+        TrimCache();
+}
+
+void CPostgresStore::RemoveCached(const QString &path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat cached
+    {
+    };
+    if (::stat(encoded.constData(), &cached) != 0 || ::unlink(encoded.constData()) != 0)
+        return;
+    std::lock_guard guard(m_cacheLock);
+    m_cachedPackages = std::max(0, m_cachedPackages - 1);
+    m_cachedBytes = std::max<qint64>(0, m_cachedBytes - cached.st_size);
 }
 
 void CPostgresStore::TrimCache()
@@ -661,14 +941,26 @@ void CPostgresStore::TrimCache()
         return std::tie(a.modified.tv_sec, a.modified.tv_nsec)
             > std::tie(b.modified.tv_sec, b.modified.tv_nsec);
     });
-    // Newest first: what is beyond the bounds goes, the newest never. A file being served stays
-    // readable through the descriptor its request holds.
+    // Newest first: what is beyond seven eighths of the bounds goes (so a full cache is not
+    // listed again on the very next fill), the newest never. A file being served stays readable
+    // through the descriptor its request holds.
+    constexpr size_t kKeepPackages = kMaxCachedPackages / 8 * 7;
+    constexpr qint64 kKeepBytes = kMaxCacheBytes / 8 * 7;
     qint64 bytes = 0;
+    int kept = 0;
+    qint64 keptBytes = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         bytes += files[i].size;
-        if (i > 0 && (i >= kMaxCachedPackages || bytes > kMaxCacheBytes))
+        if (i > 0 && (i >= kKeepPackages || bytes > kKeepBytes)) {
             ::unlinkat(::dirfd(dir.get()), files[i].name.c_str(), 0);
+        } else {
+            ++kept;
+            keptBytes += files[i].size;
+        }
     }
+    std::lock_guard guard(m_cacheLock);
+    m_cachedPackages = kept;
+    m_cachedBytes = keptBytes;
 }
 
 bool CPostgresStore::OpenPackage(const CServiceItem &item,
@@ -729,31 +1021,29 @@ CServiceItemPage CPostgresStore::ListItems(const QString &pnsCd, const QString &
     if (!conn || page < 1 || pageSize < 1)
         return out;
     const QByteArray typ = useTyp.isNull() ? QByteArray() : Utf8(QString(useTyp));
-    const char *const where = " FROM items WHERE pns_cd = $1 AND uploaded = 1"
-                              " AND item_nm LIKE $2 ESCAPE '\\'"
-                              " AND ($3 = '' OR use_typ = $3)";
-    // The count and the page from one snapshot, so they agree while uploads go on.
-    if (!Ok(Run(conn.get(), "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")))
-        return out;
-    const QByteArray countSql = QByteArray("SELECT COUNT(*)") + where;
-    const Result count = Run(conn.get(), countSql.constData(),
-                             {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ});
-    if (!Check(conn.get(), count, "counting items"))
-        return out;
-    out.totCnt = static_cast<int>(Integer(count, 0, 0));
-    out.pageSize = pageSize;
-    out.curPageNo = page;
-    out.maxPage = (out.totCnt + pageSize - 1) / pageSize;
-    const QByteArray pageSql = QByteArray("SELECT ") + kItemColumns + where
-        + " ORDER BY item_no DESC LIMIT $4 OFFSET $5";
-    const Result rows = Run(conn.get(), pageSql.constData(),
-                            {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ, Number(pageSize),
-                             Number(static_cast<qint64>(page - 1) * pageSize)});
+    const QList<QByteArray> params = {Utf8(pnsCd), Utf8(Rows::ContainsPattern(title)), typ};
+    const Result rows
+        = Run(conn.get(), Prepared::ListPage,
+              params
+                  + QList<QByteArray> {Number(pageSize),
+                                       Number(static_cast<qint64>(page - 1) * pageSize)});
     if (!Check(conn.get(), rows, "listing items"))
         return out;
     for (int i = 0; i < PQntuples(rows.get()); ++i)
         out.items.append(ReadItem(rows, i));
-    Run(conn.get(), "COMMIT");
+    if (!out.items.isEmpty()) {
+        out.totCnt = static_cast<int>(Integer(rows, 0, kItemColumnCount));
+    } else {
+        // A page past the end holds no row to carry the count.
+        const QByteArray countSql = QByteArray("SELECT COUNT(*)") + kListWhere;
+        const Result count = Run(conn.get(), countSql.constData(), params);
+        if (!Check(conn.get(), count, "counting items"))
+            return out;
+        out.totCnt = static_cast<int>(Integer(count, 0, 0));
+    }
+    out.pageSize = pageSize;
+    out.curPageNo = page;
+    out.maxPage = (out.totCnt + pageSize - 1) / pageSize;
     return out;
 }
 

@@ -42,6 +42,8 @@ public:
     QList<CServiceCategory> Categories(const QString &parentId) override;
     QString NewItem(const QString &userId, const QString &pnsCd) override;
     std::optional<CServiceItem> FindItem(const QString &itemId) override;
+    std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>>
+    FindUserAndItem(const QString &userId, const QString &itemId) override;
     std::optional<CServiceItem> StoreUpload(const QString &itemId, qint64 packageSize,
                                             const CServiceItemSummary &summary,
                                             const QList<CServicePhoto> &photos = {}) override;
@@ -80,6 +82,13 @@ private:
     QString CachePath(const QString &itemId, unsigned int oid) const;
     // Copies the large object into a cache file; its path, or empty when it is gone.
     QString FetchPackage(const QString &itemId, unsigned int oid);
+    // Counts a file of that size put into the cache, and trims the cache once it holds more
+    // than its bounds: listing the folder on every fill cost a stat of every cached file.
+    void CacheFilled(qint64 bytes);
+    // Removes a cached file, and counts it gone.
+    void RemoveCached(const QString &path);
+    // Removes the least recently used files beyond seven eighths of the bounds, and counts what
+    // is left.
     void TrimCache();
 
     QByteArray m_connection;
@@ -88,4 +97,8 @@ private:
     std::condition_variable m_returned;
     std::vector<pg_conn *> m_idle;
     int m_open = 0; // connections made and not closed, idle or leased
+    std::mutex m_cacheLock;
+    // What the cache folder holds (emptied when the store opens), as counted by this process.
+    int m_cachedPackages = 0;
+    qint64 m_cachedBytes = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct CServiceUser
 {
@@ -130,6 +131,13 @@ public:
     // A new, unique item id owned by the user; empty on failure. Ids are never reused.
     virtual QString NewItem(const QString &userId, const QString &pnsCd) = 0;
     virtual std::optional<CServiceItem> FindItem(const QString &itemId) = 0;
+    // FindUser and FindItem at once, for a request naming both; a store over a network looks
+    // both up in one round trip.
+    virtual std::pair<std::optional<CServiceUser>, std::optional<CServiceItem>>
+    FindUserAndItem(const QString &userId, const QString &itemId)
+    {
+        return {FindUser(userId), FindItem(itemId)};
+    }
     // Records an upload's row alone, as if its package were stored: size, summary, time, and
     // the viewer keys (made on the first upload and kept afterwards); the package's
     // photographs replace the ones stored before, in the same transaction. Returns the item as

@@ -6,8 +6,11 @@
 #include "ServiceProcess.h"
 #include "helper_ServiceFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <atomic>
 #include <vector>
@@ -217,6 +220,53 @@ TEST(ConnectionLimitTest, RequestsBeyondTheServersLimitWait)
     database.Query(
         QStringLiteral("REASSIGN OWNED BY %1 TO CURRENT_USER; DROP OWNED BY %1; DROP ROLE %1")
             .arg(role));
+}
+
+// The package cache counts what it holds instead of listing its folder on every fill: it must
+// still keep to its bounds, and a package trimmed from it is fetched again.
+TEST(PackageCacheTest, KeepsItsBoundsAndRefetchesWhatItTrimmed)
+{
+    if (!TestDatabase::Wanted())
+        GTEST_SKIP() << "runs in the PostgreSQL run (localservice_tst_SharedDatabase_postgres)";
+    TestDatabase database;
+    if (!database.Ready()) {
+        if (TestDatabase::Required())
+            FAIL() << database.Why().toStdString();
+        GTEST_SKIP() << "the PostgreSQL run is skipped: " << database.Why().toStdString();
+    }
+    QTemporaryDir cache;
+    CPostgresStore store(database.Connection(), cache.path());
+    QString error;
+    ASSERT_TRUE(store.Open(&error)) << error.toStdString();
+    QStringList items;
+    for (int n = 0; n < CPostgresStore::kMaxCachedPackages + 8; ++n) {
+        const QString itemId = store.NewItem(QStringLiteral("demo"), QStringLiteral("P0001"));
+        QTemporaryFile upload(cache.filePath(QStringLiteral("upload-XXXXXX")));
+        const QByteArray package = "package of " + itemId.toUtf8();
+        ASSERT_TRUE(upload.open() && upload.write(package) == package.size() && upload.flush());
+        upload.setAutoRemove(false);
+        ASSERT_TRUE(store.StorePackage(itemId, upload.fileName(), package.size(), {}, {}));
+        items.append(itemId);
+    }
+    // Re-uploads replace their item's cache file rather than add to the count.
+    for (int n = 0; n < 8; ++n) {
+        QTemporaryFile upload(cache.filePath(QStringLiteral("upload-XXXXXX")));
+        const QByteArray package = "package of " + items.last().toUtf8();
+        ASSERT_TRUE(upload.open() && upload.write(package) == package.size() && upload.flush());
+        upload.setAutoRemove(false);
+        ASSERT_TRUE(store.StorePackage(items.last(), upload.fileName(), package.size(), {}, {}));
+    }
+    EXPECT_LE(QDir(cache.path()).entryList({QStringLiteral("*.zip")}, QDir::Files).size(),
+              CPostgresStore::kMaxCachedPackages);
+    const std::optional<CServiceItem> first = store.FindItem(items.first());
+    ASSERT_TRUE(first);
+    QByteArray served;
+    EXPECT_TRUE(store.OpenPackage(*first, [&served](const QString &path) {
+        QFile file(path);
+        served = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return !served.isEmpty();
+    }));
+    EXPECT_EQ(served, "package of " + items.first().toUtf8());
 }
 
 } // namespace
