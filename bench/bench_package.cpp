@@ -126,7 +126,7 @@ int main(int argc, char **argv)
                                             {QStringLiteral("-c"), floorScript});
         });
         BenchHarness::Report(QStringLiteral("whole save vs djpeg + cjpeg -quality 95"), saveMs,
-                             floorMs, 2.0);
+                             floorMs, 0.8);
     } else {
         std::printf("%-44s ours %9.2f ms  djpeg/cjpeg not installed (libjpeg-turbo-progs)\n",
                     "whole save (10 x 12 MP)", BenchHarness::BestMs(save, 3));
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("cd '%1' && rm -f '%2' && zip -8 -q '%2'%3")
                                            .arg(tempFolder, reference, files)});
     BenchHarness::Report(QStringLiteral("archive step (PackFiles vs zip -8 -q)"), packMs, zipMs,
-                         1.1);
+                         0.6);
     std::printf("  archive sizes: ours %.2f MB, zip %.2f MB\n", FileBytes(ours) / 1e6,
                 FileBytes(reference) / 1e6);
 
@@ -277,7 +277,7 @@ int main(int argc, char **argv)
                                                   {QStringLiteral("-c"), fetchScript});
               });
         BenchHarness::Report(QStringLiteral("download + open vs curl + unzip + djpeg"), wholeMs,
-                             wholeReferenceMs, 1.5);
+                             wholeReferenceMs, 0.8);
         server.stop();
         serving.join();
     }

@@ -89,7 +89,8 @@ public:
     // without photographs gives an archive holding the description alone.
     static bool BuildPackage(const CProduct &product, const QString &archivePath,
                              const QString &tempFolder, PackageTimings *timings = nullptr);
-    // The archive step alone: the given files, in order; any failure deletes the archive.
+    // The archive step alone: the given files, in order, compressed in parallel; any failure
+    // deletes the archive.
     static bool PackFiles(const QString &archivePath, const QList<PackageMember> &members);
 
     // Whether the item id gives plain file names for every file of the package.
