@@ -137,11 +137,11 @@ int main(int argc, char **argv)
     // for it and then took to pack it.
     PackageTimings timings;
     CPackageFlows::SavePackage(product, request, &archive, &timings);
-    std::printf("  photo    decode  renditions  re-encode q95   waited   archive\n");
+    std::printf("  photo    decode  renditions  re-encode q95   deflate   waited   archive\n");
     for (int i = 0; i < timings.archiveMs.size(); ++i)
-        std::printf("  %5d %9.2f %11.2f %14.2f %8.2f %9.2f  ms\n", i + 1, timings.decodeMs[i],
-                    timings.renditionMs[i], timings.reencodeMs[i], timings.waitMs[i],
-                    timings.archiveMs[i]);
+        std::printf("  %5d %9.2f %11.2f %14.2f %9.2f %8.2f %9.2f  ms\n", i + 1, timings.decodeMs[i],
+                    timings.renditionMs[i], timings.reencodeMs[i], timings.deflateMs[i],
+                    timings.waitMs[i], timings.archiveMs[i]);
 
     // One photograph alone on this thread, best of three, for comparison with the above.
     PhotoFileTimings alone {1e9, 1e9, 1e9};

@@ -44,6 +44,7 @@ struct PackageTimings
     QList<double> decodeMs;
     QList<double> renditionMs;
     QList<double> reencodeMs;
+    QList<double> deflateMs; // compressing the photograph's members (SavePackage's workers)
     QList<double> archiveMs; // adding the photograph's members to the archive
     QList<double> waitMs; // the archive waiting for the photograph's files to be ready
 };
