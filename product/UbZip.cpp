@@ -313,7 +313,7 @@ std::shared_ptr<ZipPreparedEntry> CUbZip::Prepare(const QString &entryName,
     if (entry->error != Ok)
         return entry;
     QByteArray &data = entry->data;
-    data.reserve(qsizetype(entry->head.local.size) + 64);
+    data.reserve(std::min<qsizetype>(qsizetype(entry->head.local.size) + 64, qsizetype(64) << 20));
     const auto sink = [&data](const char *bytes, qint64 size) {
         data.append(bytes, qsizetype(size));
         return data.size() < kMaxArchiveBytes;
@@ -384,6 +384,13 @@ bool CUbZip::AddFiles(const QList<Source> &sources)
         while (ok && next < sources.size() && qsizetype(inFlight.size()) < kMaxInFlight) {
             const Source &source = sources[next];
             const qint64 bytes = std::max<qint64>(QFileInfo(source.sourcePath).size(), 0);
+            if (bytes > kMaxInFlightBytes && inFlight.empty()) {
+                // A member larger than the window is never held in memory: it is streamed into
+                // the archive here, as AddFile does, once the members before it are written.
+                ok = AddFile(source.entryName, source.sourcePath);
+                ++next;
+                continue;
+            }
             if (!inFlight.empty() && bytesInFlight + bytes > kMaxInFlightBytes)
                 break;
             inFlight.push_back({std::async(std::launch::async, &CUbZip::Prepare, source.entryName,
@@ -392,6 +399,8 @@ bool CUbZip::AddFiles(const QList<Source> &sources)
             bytesInFlight += bytes;
             ++next;
         }
+        if (inFlight.empty())
+            continue;
         Pending pending = std::move(inFlight.front());
         inFlight.pop_front();
         bytesInFlight -= pending.bytes;

@@ -30,8 +30,8 @@ public:
         QString sourcePath;
     };
     // The same archive bytes as AddFile for each source in order, the members compressed at once
-    // on other threads (a few at a time, at most 48 MiB of them). Stops at the first failure
-    // (LastError tells which), keeping the members added before it.
+    // on other threads (a few at a time, at most 48 MiB of them; a larger member is streamed).
+    // Stops at the first failure (LastError tells which), keeping the members added before it.
     bool AddFiles(const QList<Source> &sources);
 
     // One member read and compressed in memory, on any thread, for AddPrepared; a failure is
