@@ -79,7 +79,9 @@ void RunCases(const Photo &photo, const QTemporaryDir &dir, int repeats, bool fu
                                              QStringLiteral("-outfile"), cjpegOut, photo.ppm});
         },
         repeats);
-    BenchHarness::Report(tag + " SaveImageFile quality 95", save, cjpeg, 1.3);
+    // The shipping codec must beat cjpeg; Qt's fallback codec keeps its earlier bar.
+    BenchHarness::Report(tag + " SaveImageFile quality 95", save, cjpeg,
+                         JpegCodec::IsAvailable() ? 1.0 : 1.3);
     std::fprintf(stderr, "(%lld)\n", static_cast<long long>(sink));
 }
 

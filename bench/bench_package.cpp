@@ -126,7 +126,7 @@ int main(int argc, char **argv)
                                             {QStringLiteral("-c"), floorScript});
         });
         BenchHarness::Report(QStringLiteral("whole save vs djpeg + cjpeg -quality 95"), saveMs,
-                             floorMs, 2.0);
+                             floorMs, 0.8);
     } else {
         std::printf("%-44s ours %9.2f ms  djpeg/cjpeg not installed (libjpeg-turbo-progs)\n",
                     "whole save (10 x 12 MP)", BenchHarness::BestMs(save, 3));
@@ -137,11 +137,11 @@ int main(int argc, char **argv)
     // for it and then took to pack it.
     PackageTimings timings;
     CPackageFlows::SavePackage(product, request, &archive, &timings);
-    std::printf("  photo    decode  renditions  re-encode q95   waited   archive\n");
+    std::printf("  photo    decode  renditions  re-encode q95   deflate   waited   archive\n");
     for (int i = 0; i < timings.archiveMs.size(); ++i)
-        std::printf("  %5d %9.2f %11.2f %14.2f %8.2f %9.2f  ms\n", i + 1, timings.decodeMs[i],
-                    timings.renditionMs[i], timings.reencodeMs[i], timings.waitMs[i],
-                    timings.archiveMs[i]);
+        std::printf("  %5d %9.2f %11.2f %14.2f %9.2f %8.2f %9.2f  ms\n", i + 1, timings.decodeMs[i],
+                    timings.renditionMs[i], timings.reencodeMs[i], timings.deflateMs[i],
+                    timings.waitMs[i], timings.archiveMs[i]);
 
     // One photograph alone on this thread, best of three, for comparison with the above.
     PhotoFileTimings alone {1e9, 1e9, 1e9};
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
                                        QStringLiteral("cd '%1' && rm -f '%2' && zip -8 -q '%2'%3")
                                            .arg(tempFolder, reference, files)});
     BenchHarness::Report(QStringLiteral("archive step (PackFiles vs zip -8 -q)"), packMs, zipMs,
-                         1.1);
+                         0.6);
     std::printf("  archive sizes: ours %.2f MB, zip %.2f MB\n", FileBytes(ours) / 1e6,
                 FileBytes(reference) / 1e6);
 
@@ -277,7 +277,7 @@ int main(int argc, char **argv)
                                                   {QStringLiteral("-c"), fetchScript});
               });
         BenchHarness::Report(QStringLiteral("download + open vs curl + unzip + djpeg"), wholeMs,
-                             wholeReferenceMs, 1.5);
+                             wholeReferenceMs, 0.8);
         server.stop();
         serving.join();
     }

@@ -85,11 +85,11 @@ int main(int argc, char **argv)
     double writeMs = 0, zipMs = 0;
     Alternate(
         [&] {
-            CUbZip zip;
-            ok = ok && zip.Create(ours);
+            QList<CUbZip::Source> sources;
             for (const QString &m : members)
-                ok = ok && zip.AddFile(QFileInfo(m).fileName(), m);
-            ok = ok && zip.Close();
+                sources.append({QFileInfo(m).fileName(), m});
+            CUbZip zip;
+            ok = ok && zip.Create(ours) && zip.AddFiles(sources) && zip.Close();
         },
         zipCommand, !QStandardPaths::findExecutable("zip").isEmpty(), rounds, writeMs, zipMs);
     if (!ok) {
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
     }
     std::printf("archive sizes: ours %lld bytes, zip -8 %lld bytes\n",
                 qlonglong(QFileInfo(ours).size()), qlonglong(QFileInfo(theirs).size()));
-    BenchHarness::Report("archive 10 x 4 MB (CUbZip vs zip -8 -q)", writeMs, zipMs, 1.1);
+    BenchHarness::Report("archive 10 x 4 MB (CUbZip vs zip -8 -q)", writeMs, zipMs, 0.6);
 
     // Both extract the writer's archive into a fresh folder each time.
     const QString fresh = dir.filePath("fresh");

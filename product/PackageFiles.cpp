@@ -224,13 +224,12 @@ bool CPackageFiles::BuildPackage(const CProduct &product, const QString &archive
 
 bool CPackageFiles::PackFiles(const QString &archivePath, const QList<PackageMember> &members)
 {
+    QList<CUbZip::Source> sources;
+    for (const PackageMember &member : members)
+        sources.append({member.name, member.sourcePath});
     CUbZip zip;
-    if (!zip.Create(archivePath))
+    if (!zip.Create(archivePath) || !zip.AddFiles(sources))
         return Abandon(zip, archivePath);
-    for (const PackageMember &member : members) {
-        if (!zip.AddFile(member.name, member.sourcePath))
-            return Abandon(zip, archivePath);
-    }
     if (!zip.Close()) {
         QFile::remove(archivePath);
         return false;

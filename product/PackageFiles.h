@@ -44,6 +44,7 @@ struct PackageTimings
     QList<double> decodeMs;
     QList<double> renditionMs;
     QList<double> reencodeMs;
+    QList<double> deflateMs; // compressing the photograph's members (SavePackage's workers)
     QList<double> archiveMs; // adding the photograph's members to the archive
     QList<double> waitMs; // the archive waiting for the photograph's files to be ready
 };
@@ -89,7 +90,8 @@ public:
     // without photographs gives an archive holding the description alone.
     static bool BuildPackage(const CProduct &product, const QString &archivePath,
                              const QString &tempFolder, PackageTimings *timings = nullptr);
-    // The archive step alone: the given files, in order; any failure deletes the archive.
+    // The archive step alone: the given files, in order, compressed in parallel; any failure
+    // deletes the archive.
     static bool PackFiles(const QString &archivePath, const QList<PackageMember> &members);
 
     // Whether the item id gives plain file names for every file of the package.

@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -27,11 +28,17 @@ constexpr int kWorkers = 2;
 // How long a waiting save goes without asking its caller whether to go on.
 constexpr std::chrono::milliseconds kProgressInterval(100);
 
-// What a worker hands back for one photograph.
+// How many photographs may be prepared ahead of the one being written: enough to keep every
+// worker busy while this thread writes, few enough that their compressed members stay small.
+constexpr int kPhotosAhead = kWorkers + 1;
+
+// What a worker hands back for one photograph: its files written and its members compressed.
 struct PreparedPhoto
 {
     bool written = false;
     PhotoFileTimings timings;
+    double deflateMs = 0;
+    std::vector<std::shared_ptr<ZipPreparedEntry>> members;
 };
 
 double MsSince(QElapsedTimer &timer)
@@ -101,29 +108,45 @@ CPackageFlows::SaveResult CPackageFlows::SavePackage(CProduct &product, const Sa
 
     // Workers own copies of everything they read, so a cancel cannot leave one pointing at this
     // frame; the guard still waits for them, so none writes into the temporary folder after
-    // the save returned.
+    // the save returned. Each worker also deflates its photograph's members, so this thread only
+    // writes them in order; photographs are handed out a few ahead of the writing, which bounds
+    // the compressed members held at once.
     const auto stop = std::make_shared<std::atomic<bool>>(false);
     QThreadPool pool;
     pool.setMaxThreadCount(kWorkers);
     std::vector<std::future<PreparedPhoto>> prepared;
     prepared.reserve(size_t(total));
-    for (const PackageSourcePhoto &photo : std::as_const(photos)) {
+    const auto handOut = [&](int n) {
+        const PackageSourcePhoto &photo = photos[n - 1];
         auto job = std::make_shared<std::packaged_task<PreparedPhoto()>>(
             [photo, itemId, tempFolder = QString(tempFolder), stop] {
                 PreparedPhoto result;
-                if (!stop->load())
-                    result.written = CPackageFiles::WritePhotoFiles(photo, itemId, tempFolder, true,
-                                                                    &result.timings);
+                if (stop->load())
+                    return result;
+                result.written = CPackageFiles::WritePhotoFiles(photo, itemId, tempFolder, true,
+                                                                &result.timings);
+                QElapsedTimer deflating;
+                deflating.start();
+                const QList<PackageMember> members = CPackageFiles::PhotoMembers(
+                    itemId, photo.number, photo.resizeFlag, tempFolder);
+                for (const PackageMember &member : members) {
+                    if (!result.written || stop->load())
+                        break;
+                    result.members.push_back(CUbZip::Prepare(member.name, member.sourcePath));
+                }
+                result.deflateMs = MsSince(deflating);
                 return result;
             });
         prepared.push_back(job->get_future());
         pool.start([job] { (*job)(); });
-    }
+    };
     const auto finishWorkers = qScopeGuard([&pool, &stop] {
         stop->store(true);
         pool.clear();
         pool.waitForDone();
     });
+    for (int n = 1; n <= std::min(total, kPhotosAhead); ++n)
+        handOut(n);
 
     for (int n = 1; n <= total; ++n) {
         std::future<PreparedPhoto> &ready = prepared[size_t(n - 1)];
@@ -136,16 +159,17 @@ CPackageFlows::SaveResult CPackageFlows::SavePackage(CProduct &product, const Sa
         const double waited = MsSince(timer);
         if (!result.written)
             return abandon(SaveResult::FilesFailed);
-        const int flag = photos[n - 1].resizeFlag;
-        for (const PackageMember &member :
-             CPackageFiles::PhotoMembers(itemId, n, flag, tempFolder)) {
-            if (!zip.AddFile(member.name, member.sourcePath))
+        if (n + kPhotosAhead <= total)
+            handOut(n + kPhotosAhead);
+        for (const std::shared_ptr<ZipPreparedEntry> &member : result.members) {
+            if (!zip.AddPrepared(*member))
                 return abandon(SaveResult::PackageFailed);
         }
         if (timings) {
             timings->decodeMs.append(result.timings.decodeMs);
             timings->renditionMs.append(result.timings.renditionMs);
             timings->reencodeMs.append(result.timings.reencodeMs);
+            timings->deflateMs.append(result.deflateMs);
             timings->waitMs.append(waited);
             timings->archiveMs.append(MsSince(timer));
         }

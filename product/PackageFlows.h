@@ -35,16 +35,16 @@ public:
     // temporary folder, whose path is handed back for the upload. Every file stays in the
     // temporary folder.
     //
-    // Photographs are prepared two at a time on a private pool while this thread packs the
-    // finished ones in product order. `progress` is called only on this thread: (0, total) before
-    // any work, then (done, total) with done the photographs packed so far (total = Count()), and
-    // again every 0.1 s with the same numbers while a photograph keeps it waiting, so a cancel is
-    // seen at the latest once the photograph being packed is in. Returning false cancels: the
-    // workers stop after the photograph they are on, the archive is deleted, files already
-    // written stay, and Cancelled is returned. Nothing of the product changes
-    // unless the save succeeds; then each photograph's resize choice is recorded in it, as the
-    // description was written with it. No widget or QPixmap is touched, so this may run on a
-    // worker thread while the window waits.
+    // Photographs are prepared (decoded, encoded and their members deflated) two at a time on a
+    // private pool, a few ahead of this thread, which writes the finished ones in product order.
+    // `progress` is called only on this thread: (0, total) before any work, then (done, total) with
+    // done the photographs packed so far (total = Count()), and again every 0.1 s with the same
+    // numbers while a photograph keeps it waiting, so a cancel is seen at the latest once the
+    // photograph being packed is in. Returning false cancels: the workers stop after the photograph
+    // they are on, the archive is deleted, files already written stay, and Cancelled is returned.
+    // Nothing of the product changes unless the save succeeds; then each photograph's resize choice
+    // is recorded in it, as the description was written with it. No widget or QPixmap is touched,
+    // so this may run on a worker thread while the window waits.
     static SaveResult SavePackage(CProduct &product, const SaveRequest &request,
                                   QString *archivePath, PackageTimings *timings = nullptr,
                                   const std::function<bool(int done, int total)> &progress = {});

@@ -12,8 +12,11 @@
 #include <QFile>
 #include <QImageReader>
 #include <QSaveFile>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <deque>
+#include <future>
 #include <memory>
 
 namespace {
@@ -94,7 +97,7 @@ CXmlNodePtr Required(const CXmlNodePtr &parent, const char *name, bool &ok)
 
 // One photograph of the list (number counted from 1); false fails the whole read.
 bool ReadPhoto(CProduct &product, const CXmlNodePtr &item, int number, const QString &folder,
-               const QString &itemId, const QString &tempFolder,
+               const QString &itemId, const QString &tempFolder, const QImage &thumbnail,
                const CProductDescription::AcceptPhoto &accept)
 {
     bool ok = true;
@@ -126,7 +129,9 @@ bool ReadPhoto(CProduct &product, const CXmlNodePtr &item, int number, const QSt
     photo->sourcePath = CPackageNames::InFolder(folder, name);
     photo->workingPath = CPackageNames::InFolder(tempFolder, name);
     // A member that is no picture is refused like one the strip refuses.
-    if (!CWorkingFolders::MakeThumbnail(*photo) || (accept && !accept(*photo))) {
+    if (!thumbnail.isNull())
+        photo->SetThumbnail(thumbnail);
+    if (thumbnail.isNull() || (accept && !accept(*photo))) {
         QFile::remove(photo->workingPath);
         return false;
     }
@@ -341,11 +346,32 @@ bool CProductDescription::ReadDescription(CProduct &product, const QString &fold
         return false;
     const CXmlNodesPtr items = list->GetChildren();
     const int count = items->GetCount();
+    // The thumbnails are the slow part of reading: they are made on two threads a few
+    // photographs ahead, from the unpacked members (which the working copies are byte for
+    // byte), while this thread reads the items in order. The pool waits for its jobs on return.
+    QThreadPool pool;
+    pool.setMaxThreadCount(2);
+    std::deque<std::future<QImage>> thumbnails;
+    int handedOut = 0;
+    const auto handOut = [&] {
+        const QString path = CPackageNames::InFolder(
+            folder, CPackageNames::MemberFileName(itemId, ++handedOut, QStringLiteral("vmi")));
+        auto job = std::make_shared<std::packaged_task<QImage()>>([path] {
+            return ScaleImageToFit(path, CWorkingFolders::ThumbnailBox,
+                                   CWorkingFolders::ThumbnailBox);
+        });
+        thumbnails.push_back(job->get_future());
+        pool.start([job] { (*job)(); });
+    };
     for (int i = 0; i < count; ++i) {
+        while (handedOut < count && handedOut < i + 3)
+            handOut();
+        const QImage thumbnail = thumbnails.front().get();
+        thumbnails.pop_front();
         const CXmlNodePtr item = items->GetItem(i);
         if (item->IsNull())
             return false;
-        if (!ReadPhoto(product, item, i + 1, folder, itemId, tempFolder, accept))
+        if (!ReadPhoto(product, item, i + 1, folder, itemId, tempFolder, thumbnail, accept))
             return false;
     }
     product.state = CProduct::OpenedProduct;

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <future>
+#include <numeric>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -581,23 +583,73 @@ int CUbUnzip::ExtractAllImpl(const QString &folder)
     if (!FreeSpaceAtLeast(root.Get(), total))
         return refuse(ErrWrite, -1, rootPath, "not enough free space for the archive");
 
-    for (int i = 0; i < count; ++i) {
+    // A package is a flat list of files: its entries are unpacked on two threads, the other one
+    // reading the archive through a handle of its own. Entries of one name stay on one thread
+    // in archive order, so the last of them wins as it does one by one.
+    std::vector<int> first, second;
+    bool flat = count > 1;
+    for (int i = 0; i < count && flat; ++i) {
+        ZipItem item;
+        QStringList parts;
+        flat = GetItemForData(i, item) == Ok && !m_reader->lastInfo.isDirectory
+            && SplitRelativePath(item.name, parts) && parts.size() == 1;
+        (qHash(parts.value(0)) % 2 == 0 ? first : second).push_back(i);
+    }
+    CUbUnzip helper;
+    if (!flat || !helper.OpenCopyOf(*this)) {
+        std::vector<int> all(static_cast<size_t>(count));
+        std::iota(all.begin(), all.end(), 0);
+        return ExtractEntries(root.Get(), all).code;
+    }
+    auto helped = std::async(std::launch::async, [&helper, &root, &second] {
+        return helper.ExtractEntries(root.Get(), second);
+    });
+    const ExtractOutcome mine = ExtractEntries(root.Get(), first);
+    const ExtractOutcome theirs = helped.get();
+    // The failure reported is the one of the earliest entry, as one by one.
+    if (mine.code != Ok && (theirs.code == Ok || mine.index < theirs.index))
+        return mine.code;
+    return theirs.code;
+}
+
+CUbUnzip::ExtractOutcome CUbUnzip::ExtractEntries(int rootFd, const std::vector<int> &indices)
+{
+    for (const int i : indices) {
         ZipItem item;
         int rc = GetItemForData(i, item);
         if (rc != Ok)
-            return rc;
+            return {rc, i};
         QStringList parts;
         SplitRelativePath(item.name, parts);
         if (m_reader->lastInfo.isDirectory) {
-            FdCloser made(OpenFolderChain(root.Get(), parts, parts.size()));
+            FdCloser made(OpenFolderChain(rootFd, parts, parts.size()));
             continue; // as for a plain folder creation, a failure here is not fatal
         }
-        FdCloser dir(OpenFolderChain(root.Get(), parts, parts.size() - 1));
+        FdCloser dir(OpenFolderChain(rootFd, parts, parts.size() - 1));
         if (dir.Get() < 0)
-            return ErrOpen;
+            return {ErrOpen, i};
         rc = WriteEntryAt(dir.Get(), QFile::encodeName(parts.last()), i);
-        if (rc != Ok)
-            return refuse(rc, i, item.name, "its data could not be unpacked");
+        if (rc != Ok) {
+            qCWarning(lcProduct).nospace()
+                << "archive entry " << i << " " << item.name
+                << " refused: its data could not be unpacked (0x" << Qt::hex << rc << ")";
+            return {rc, i};
+        }
     }
-    return Ok;
+    return {Ok, -1};
+}
+
+bool CUbUnzip::OpenCopyOf(const CUbUnzip &other)
+{
+    if (!other.m_reader)
+        return false;
+    bool opened = false;
+    if (const auto *file = qobject_cast<const QFile *>(other.m_reader->device.get()))
+        opened = Open(file->fileName());
+    else if (const auto *buffer = qobject_cast<const QBuffer *>(other.m_reader->device.get()))
+        opened = OpenMemory(buffer->data());
+    if (!opened)
+        return false;
+    m_reader->baseFolder = other.m_reader->baseFolder;
+    return m_reader->count == other.m_reader->count;
 }

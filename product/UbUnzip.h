@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct ZipReaderState;
 
@@ -57,6 +58,15 @@ private:
     // GetItemImpl for extraction: a refused local header is a data error there.
     int GetItemForData(int index, ZipItem &item);
     int ExtractAllImpl(const QString &folder);
+    struct ExtractOutcome
+    {
+        int code = 0;
+        int index = -1; // the entry that failed
+    };
+    // Extracts the given entries, in that order, below the open folder.
+    ExtractOutcome ExtractEntries(int rootFd, const std::vector<int> &indices);
+    // Opens the archive another reader has open, through a handle of its own.
+    bool OpenCopyOf(const CUbUnzip &other);
     int WriteEntryAt(int directoryFd, const QByteArray &fileName, int index);
 
     std::unique_ptr<ZipReaderState> m_reader;

@@ -4,11 +4,12 @@
 #include <QImage>
 #include <QSize>
 
-// JPEG through libjpeg-turbo's TurboJPEG interface when built with VM_USE_TURBOJPEG: it decodes
-// into a Format_RGB32 buffer, scales in the DCT (1/8 … 1) and encodes without Qt's per-line
-// conversions. Every function reports "not done" (null image, false) when TurboJPEG is missing,
-// switched off or refuses the data, and the caller then uses Qt's own codec; orientation is the
-// caller's business (see DecodeUprightImage).
+// JPEG through libjpeg-turbo's TurboJPEG interface when built with VM_USE_TURBOJPEG (the default
+// where the library is found): it decodes into a Format_RGB32 buffer, scales in the DCT (1/8 … 1)
+// and encodes without Qt's per-line conversions. The JFIF density and the ICC profile are read
+// into the image and written from it as Qt's codec does. Every function reports "not done" (null
+// image, false) when TurboJPEG is missing, switched off or refuses the data, and the caller then
+// uses Qt's own codec; orientation is the caller's business (see DecodeUprightImage).
 namespace JpegCodec {
 
 // True when TurboJPEG is compiled in and not switched off.
@@ -25,6 +26,8 @@ bool LooksLikeJpeg(const QByteArray &bytes);
 QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes);
 
 // Encodes a Format_RGB32 or Format_ARGB32 image (alpha ignored) at quality 1 … 100, 4:2:0.
-bool Encode(const QImage &image, int quality, QByteArray *out);
+// A large picture is encoded on two threads in strips of `stripMcuRows` rows of 16 pixels (0:
+// halves) joined by restart markers: the same coefficients as one pass, a few bytes more.
+bool Encode(const QImage &image, int quality, QByteArray *out, int stripMcuRows = 0);
 
 } // namespace JpegCodec

@@ -109,8 +109,12 @@ bool CProductFlows::Open(CProduct &product)
     }
 
     CProduct opened;
-    const CPackageFlows::OpenResult result
-        = CPackageFlows::OpenPackage(opened, archive, down, folder, item.itemId);
+    CPackageFlows::OpenResult result = CPackageFlows::OpenResult::NotReadable;
+    {
+        // Unpacking and the thumbnails take a moment on this thread, with no dialog up.
+        WaitCursor wait;
+        result = CPackageFlows::OpenPackage(opened, archive, down, folder, item.itemId);
+    }
     if (result != CPackageFlows::OpenResult::Opened) {
         qCWarning(lcFlows) << "package of" << item.itemId << "not read:" << int(result);
         CWorkingFolders::RemoveTree(folder);

@@ -582,6 +582,33 @@ TEST_F(ReaderTest, CorruptEntriesFailWithoutLeavingFiles)
 
 // A deflate stream that yields more than the declared size is cut at that size; the CRC-32
 // over the bytes kept decides.
+// A flat archive is unpacked on two threads: files of one name still end as the last of them,
+// and a broken entry still fails the whole extraction, whichever thread meets it.
+TEST_F(ReaderTest, FlatArchivesUnpackOnTwoThreadsAsOneByOne)
+{
+    std::vector<RawEntry> entries;
+    for (int i = 0; i < 12; ++i)
+        entries.emplace_back("f" + QByteArray::number(i % 5), RandomBytes(20000 + i, quint32(i)));
+    CUbUnzip unzip;
+    ASSERT_TRUE(OpenBytes(unzip, BuildArchive(entries).bytes));
+    ASSERT_TRUE(unzip.ExtractAll(m_out));
+    for (int name = 0; name < 5; ++name) {
+        const int last = name + 10 < 12 ? name + 10 : name + 5;
+        EXPECT_EQ(ReadFile(m_out + "/f" + QString::number(name)),
+                  RandomBytes(20000 + last, quint32(last)));
+    }
+
+    for (const int broken : {0, 7, 11}) {
+        SCOPED_TRACE(broken);
+        std::vector<RawEntry> damaged = entries;
+        damaged[size_t(broken)].crc = 0x12345678;
+        CUbUnzip reader;
+        ASSERT_TRUE(OpenBytes(reader, BuildArchive(damaged).bytes));
+        EXPECT_FALSE(reader.ExtractAll(m_out));
+        EXPECT_EQ(reader.LastError(), 0x5000000);
+    }
+}
+
 TEST_F(ReaderTest, OutputStopsAtTheDeclaredSize)
 {
     const QByteArray data = RandomBytes(40000, 7) + TextBytes(40000);

@@ -390,4 +390,44 @@ TEST_F(ZipWriterTest, WriterAndReaderRoundTrip)
               QFileInfo(Path("src/big")).lastModified().toSecsSinceEpoch());
 }
 
+// Members compressed on other threads and written in order give exactly the archive the
+// one-member-at-a-time writer gives; a failure keeps the members before it.
+TEST_F(ZipWriterTest, ParallelWriterGivesTheSequentialBytes)
+{
+    const QByteArray big = RandomBytes(5 * kBufferSize + 3, 5) + TextBytes(300000);
+    const QList<CUbZip::Source> sources = {
+        {"a.vmd", Source("a", TextBytes(5000))},
+        {"photo.vmi", Source("photo", big)},
+        {"empty", Source("empty", QByteArray())},
+        {"kept.zip", Source("kept", big.left(70000))},
+        {"exact", Source("exact", RandomBytes(2 * kBufferSize, 9))},
+        {"dir\\last.txt", Source("last", TextBytes(kBufferSize + 1))},
+    };
+    // Read once, so the access times the headers carry are settled before either archive.
+    for (const CUbZip::Source &source : sources)
+        ReadFile(source.sourcePath);
+
+    CUbZip sequential;
+    ASSERT_TRUE(sequential.Create(Path("sequential.zip")));
+    for (const CUbZip::Source &source : sources)
+        ASSERT_TRUE(sequential.AddFile(source.entryName, source.sourcePath));
+    ASSERT_TRUE(sequential.Close());
+    CUbZip parallel;
+    ASSERT_TRUE(parallel.Create(Path("parallel.zip")));
+    ASSERT_TRUE(parallel.AddFiles(sources));
+    ASSERT_TRUE(parallel.Close());
+    EXPECT_EQ(ReadFile(Path("parallel.zip")), ReadFile(Path("sequential.zip")));
+
+    QList<CUbZip::Source> broken = sources;
+    broken.insert(2, {"gone", Path("missing.bin")});
+    CUbZip failing;
+    ASSERT_TRUE(failing.Create(Path("failing.zip")));
+    EXPECT_FALSE(failing.AddFiles(broken));
+    EXPECT_EQ(failing.LastError(), 0x200);
+    ASSERT_TRUE(failing.Close());
+    const std::vector<WrittenEntry> kept = ParseWritten(ReadFile(Path("failing.zip")));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].localName, "photo.vmi");
+}
+
 } // namespace

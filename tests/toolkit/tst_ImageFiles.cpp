@@ -5,6 +5,7 @@
 #include "PixelTable.h"
 #include "SkinLookup.h"
 
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -192,6 +193,73 @@ TEST_P(WithCodec, SavedJpegKeepsColoursAndSize)
     EXPECT_TRUE(Near(loaded.pixel(4, 28), qRgb(0, 0, 255)));
     EXPECT_TRUE(Near(loaded.pixel(60, 28), qRgb(255, 255, 0)));
     EXPECT_EQ(qAlpha(loaded.pixel(10, 10)), 255);
+}
+
+TEST_P(WithCodec, DensityAndColourSpaceSurviveAWriteAndARead)
+{
+    const struct
+    {
+        const char *rowName;
+        int dpiX, dpiY;
+        QColorSpace space;
+    } rows[] = {
+        {"screen density, no profile", 96, 96, {}},
+        {"scanner density with a profile", 600, 600, QColorSpace(QColorSpace::DisplayP3)},
+        {"unequal axes", 300, 150, QColorSpace(QColorSpace::AdobeRgb)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.rowName);
+        QImage image = Gradient(32, 24);
+        image.setDotsPerMeterX(int(std::lround(row.dpiX / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(row.dpiY / 0.0254)));
+        image.setColorSpace(row.space);
+        const QString path = Path(QStringLiteral("meta.jpg"));
+        ASSERT_TRUE(SaveImageFile(90, image, path, QStringLiteral("jpg")));
+        // What this codec reads back, and what Qt's reader finds in the file, are the same.
+        QImage viaQt;
+        ASSERT_TRUE(viaQt.load(path, "jpeg"));
+        for (const QImage &loaded : {LoadImageCopy(path), viaQt}) {
+            EXPECT_EQ(std::lround(loaded.dotsPerMeterX() * 0.0254), row.dpiX);
+            EXPECT_EQ(std::lround(loaded.dotsPerMeterY() * 0.0254), row.dpiY);
+            EXPECT_EQ(loaded.colorSpace(), row.space);
+        }
+    }
+}
+
+TEST(JpegCodec, StripsDecodeToThePixelsOfOnePass)
+{
+    JpegCodec::SetEnabled(true);
+    if (!JpegCodec::IsAvailable())
+        GTEST_SKIP() << "built without TurboJPEG";
+    const struct
+    {
+        const char *rowName;
+        QSize size;
+        int stripMcuRows;
+    } rows[] = {
+        {"two strips", {640, 480}, 15},
+        {"more strips than restart numbers, ragged edges", {1203, 1001}, 5},
+        {"strips of one MCU row, last strip short", {333, 70}, 1},
+        {"a large picture splits by itself", {2000, 1500}, 0},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.rowName);
+        QImage image = Gradient(row.size.width(), row.size.height());
+        // Detail in every block, so a misplaced or mispredicted block shows.
+        QRandomGenerator random(7);
+        for (int i = 0; i < 2000; ++i)
+            image.setPixel(int(random.bounded(row.size.width())),
+                           int(random.bounded(row.size.height())), random.generate() | 0xFF000000u);
+        QByteArray whole, strips;
+        ASSERT_TRUE(JpegCodec::Encode(image, 95, &whole, 1 << 20));
+        ASSERT_TRUE(JpegCodec::Encode(image, 95, &strips, row.stripMcuRows));
+        EXPECT_NE(whole, strips);
+        const QImage expected = JpegCodec::Decode(whole, {}, kMaxDecodedImageBytes);
+        ASSERT_EQ(expected.size(), row.size);
+        EXPECT_EQ(JpegCodec::Decode(strips, {}, kMaxDecodedImageBytes), expected);
+        QImage viaQt = QImage::fromData(strips, "jpeg").convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(viaQt, expected);
+    }
 }
 
 TEST_P(WithCodec, OrientationTagGivesTheUprightPicture)
