@@ -250,15 +250,22 @@ struct ZipPreparedEntry
     QByteArray data;
 };
 
-int CUbZip::AddFileImpl(const QString &entryName, const QString &sourcePath)
+int CUbZip::CanTakeMember() const
 {
     if (!m_writer)
         return m_closed ? ErrClosed : ErrArguments;
-    ZipWriterState &w = *m_writer;
-    if (w.directoryWritten)
+    if (m_writer->directoryWritten)
         return ErrClosed;
-    if (int(w.entries.size()) >= kMaxEntries)
+    if (int(m_writer->entries.size()) >= kMaxEntries)
         return ErrArguments;
+    return Ok;
+}
+
+int CUbZip::AddFileImpl(const QString &entryName, const QString &sourcePath)
+{
+    if (const int open = CanTakeMember(); open != Ok)
+        return open;
+    ZipWriterState &w = *m_writer;
     EntryHead head;
     QFile source;
     if (const int described = DescribeEntry(entryName, sourcePath, source, head); described != Ok)
@@ -339,13 +346,9 @@ int CUbZip::AddPreparedImpl(const ZipPreparedEntry &entry)
 {
     if (entry.error != Ok)
         return entry.error;
-    if (!m_writer)
-        return m_closed ? ErrClosed : ErrArguments;
+    if (const int open = CanTakeMember(); open != Ok)
+        return open;
     ZipWriterState &w = *m_writer;
-    if (w.directoryWritten)
-        return ErrClosed;
-    if (int(w.entries.size()) >= kMaxEntries)
-        return ErrArguments;
     const int64_t headerOffset = w.written;
     const int64_t end = headerOffset + kLocalHeaderSize + entry.head.record.name.size()
         + entry.head.extra.size() + entry.data.size();

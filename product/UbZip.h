@@ -48,6 +48,8 @@ public:
     int LastError() const { return m_lastError; }
 
 private:
+    // Ok while the archive is open for another member, else why not.
+    int CanTakeMember() const;
     int AddFileImpl(const QString &entryName, const QString &sourcePath);
     int AddPreparedImpl(const ZipPreparedEntry &entry);
     int CloseImpl();
