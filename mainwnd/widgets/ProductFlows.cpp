@@ -1,12 +1,13 @@
 #include "ProductFlows.h"
 
 #include "FileDownloadDlg.h"
-#include "FileUploadDlg.h"
+#include "HttpUp.h"
 #include "OpenItem.h"
 #include "Product.h"
 #include "ServiceApi.h"
 #include "ServiceKey.h"
 #include "ServiceUrls.h"
+#include "UpThread.h"
 #include "WorkerProgress.h"
 #include "WorkingFolders.h"
 
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QUrl>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcFlows, "vm.mainwnd.flows", QtWarningMsg)
 
@@ -34,6 +37,8 @@ const char *const CProductFlows::NotPostedText = "페이스북에는 올리지 �
 const char *const CProductFlows::NoBrowserMessage
     = "웹 브라우저를 열지 못했습니다. 아래 주소를 브라우저에 붙여 넣으세요.";
 const char *const CProductFlows::CancellingText = "저장을 취소하고 있습니다.";
+const char *const CProductFlows::UploadingText = "파일을 저장 하고 있습니다.";
+const char *const CProductFlows::UploadFailedMessage = "파일을 전송 하지 못했습니다.";
 const char *const CProductFlows::OtherItemMessage
     = "선택한 상품과 다른 상품의 패키지여서 열지 않았습니다.";
 const char *const CProductFlows::BadAnswerMessage
@@ -189,19 +194,8 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
     request.pnsCd = m_session.pnsCd;
     request.serviceKey = m_session.loginKey;
     request.calibration = calibration;
-    QString archive;
-    const CPackageFlows::SaveResult prepared = PreparePackage(product, request, &archive);
-    if (prepared != CPackageFlows::SaveResult::Saved) {
-        product.header = headerBefore;
-        if (prepared == CPackageFlows::SaveResult::FilesFailed)
-            m_ui.message(QString::fromUtf8(FilesFailedMessage));
-        else if (prepared == CPackageFlows::SaveResult::PackageFailed)
-            m_ui.message(QString::fromUtf8(PackageFailedMessage));
-        return false;
-    }
-
     CUploadResult uploaded;
-    if (!Upload(archive, uploaded)) {
+    if (!PrepareAndUpload(product, request, uploaded)) {
         product.header = headerBefore;
         return false;
     }
@@ -217,40 +211,91 @@ bool CProductFlows::Save(CProduct &product, const ScreenCalibration &calibration
     return true;
 }
 
-CPackageFlows::SaveResult CProductFlows::PreparePackage(CProduct &product,
-                                                        const CPackageFlows::SaveRequest &request,
-                                                        QString *archivePath)
-{
-    // Renditions, re-encoding and the archive run on a worker; while it reads the product the
-    // window must take no input (a click could delete or switch the photograph being packed,
-    // a New or an Open replace the product).
-    const std::function<CPackageFlows::SaveResult(const std::function<bool(int, int)> &)> work
-        = [&product, &request, archivePath](const std::function<bool(int, int)> &report) {
-              return CPackageFlows::SavePackage(product, request, archivePath, nullptr, report);
-          };
-    const CPackageFlows::SaveResult result
-        = CWorkerProgress::Run(m_window, QString::fromUtf8(PreparingText), product.Count(), work,
-                               QString::fromUtf8(CancellingText));
-    if (result != CPackageFlows::SaveResult::Saved)
-        qCWarning(lcFlows) << "package not prepared:" << int(result);
-    return result;
-}
+namespace {
 
-bool CProductFlows::Upload(const QString &archivePath, CUploadResult &result)
+// What the save's worker reached.
+struct SaveOutcome
 {
-    CFileUploadDlg upload(m_window);
-    upload.url = ServiceUrls::Upload(m_session.serviceHost);
-    upload.localPath = archivePath;
-    upload.remoteFileName = FromCodePage949(
+    CPackageFlows::SaveResult prepared = CPackageFlows::SaveResult::Cancelled;
+    bool uploaded = false;
+    bool cancelled = false;
+    QString error; // the service's refusal; empty when it said nothing
+    CUploadResult result;
+};
+
+// The upload's share of the progress bar, in steps after one step per photograph.
+constexpr int kUploadSteps = 100;
+
+} // namespace
+
+bool CProductFlows::PrepareAndUpload(CProduct &product, const CPackageFlows::SaveRequest &request,
+                                     CUploadResult &uploaded)
+{
+    // Renditions, re-encoding, the archive and the upload run on one worker; until it ends the
+    // window takes no input (a click could delete or switch the photograph being packed, a New
+    // or an Open replace the product).
+    const int photos = product.Count();
+    const int steps = photos + kUploadSteps;
+    const QString url = ServiceUrls::Upload(m_session.serviceHost);
+    const QString remoteName = FromCodePage949(
         ServiceUrls::UploadFileName(m_session.userId, m_session.pnsCd, m_session.loginKey));
-    if (upload.exec() != QDialog::Accepted) {
-        // A user's cancel has no text; a refusal or a broken transfer says what happened.
-        if (!upload.errorText.isEmpty())
-            m_ui.message(upload.errorText);
-        return false;
+    const std::function<SaveOutcome(const std::function<bool(int, int)> &)> work
+        = [&product, &request, &url, &remoteName, photos,
+           steps](const std::function<bool(int, int)> &report) {
+              SaveOutcome outcome;
+              QString archive;
+              outcome.prepared = CPackageFlows::SavePackage(
+                  product, request, &archive, nullptr,
+                  [&report, steps](int done, int) { return report(done, steps); });
+              if (outcome.prepared != CPackageFlows::SaveResult::Saved) {
+                  outcome.cancelled = outcome.prepared == CPackageFlows::SaveResult::Cancelled;
+                  return outcome;
+              }
+              qint32 total = 1;
+              CHttpUp http([&total](qint32 bytes) { total = std::max<qint32>(bytes, 1); },
+                           [&](qint32 sent) {
+                               const int step = photos + int(qint64(sent) * kUploadSteps / total);
+                               if (report(step, steps))
+                                   return true;
+                               outcome.cancelled = true;
+                               return false;
+                           });
+              if (!report(photos, steps)) {
+                  outcome.cancelled = true;
+                  return outcome;
+              }
+              QByteArray answer;
+              if (http.SendFile(remoteName, archive, url, answer))
+                  outcome.uploaded = CUpThread::ReadAnswer(answer, outcome.result, outcome.error);
+              return outcome;
+          };
+    const SaveOutcome outcome = CWorkerProgress::Run(
+        m_window, QString::fromUtf8(PreparingText), steps, work, QString::fromUtf8(CancellingText),
+        [photos](int done) {
+            return QString::fromUtf8(done < photos ? PreparingText : UploadingText);
+        });
+    if (outcome.uploaded) {
+        uploaded = outcome.result;
+        return true;
     }
-    result = upload.uploadResult;
-    return true;
+    if (outcome.cancelled)
+        return false;
+    switch (outcome.prepared) {
+    case CPackageFlows::SaveResult::FilesFailed:
+        qCWarning(lcFlows) << "package not prepared: a file could not be written";
+        m_ui.message(QString::fromUtf8(FilesFailedMessage));
+        return false;
+    case CPackageFlows::SaveResult::PackageFailed:
+        qCWarning(lcFlows) << "package not prepared: the archive could not be built";
+        m_ui.message(QString::fromUtf8(PackageFailedMessage));
+        return false;
+    case CPackageFlows::SaveResult::Saved:
+    case CPackageFlows::SaveResult::Cancelled:
+        break;
+    }
+    qCWarning(lcFlows) << "upload did not reach the service:" << outcome.error;
+    m_ui.message(outcome.error.isEmpty() ? QString::fromUtf8(UploadFailedMessage) : outcome.error);
+    return false;
 }
 
 void CProductFlows::Preview(CProduct &product, const std::function<bool()> &save)

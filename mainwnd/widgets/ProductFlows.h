@@ -28,7 +28,11 @@ public:
     static const char *const NotReadableMessage; // "파일을 불러오지 못했습니다"
     static const char *const SaveFirstQuestion;
     static const char *const PreparingText;
-    static const char *const CancellingText; // while a cancelled preparation winds down
+    static const char *const UploadingText; // "파일을 저장 하고 있습니다."
+    static const char *const CancellingText; // while a cancelled save winds down
+    // The upload ended without the service's answer and without a Cancel.
+    static const char *const UploadFailedMessage; // "파일을 전송 하지 못했습니다."
+
     // The downloaded package names another item than the one chosen.
     static const char *const OtherItemMessage;
     // The service gave an item id that cannot name the package's files.
@@ -64,10 +68,11 @@ public:
     static bool IsOnService(const CProduct &product);
 
 private:
-    CPackageFlows::SaveResult PreparePackage(CProduct &product,
-                                             const CPackageFlows::SaveRequest &request,
-                                             QString *archivePath);
-    bool Upload(const QString &archivePath, CUploadResult &result);
+    // Builds the package and uploads it on one worker, under one progress dialog with one
+    // Cancel; false when it did not reach the service (the user is told why, except after a
+    // Cancel).
+    bool PrepareAndUpload(CProduct &product, const CPackageFlows::SaveRequest &request,
+                          CUploadResult &uploaded);
 
     QWidget *m_window;
     MainSession m_session;

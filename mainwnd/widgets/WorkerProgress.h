@@ -22,11 +22,13 @@ public:
     static const char *const StoppingText; // "작업을 멈추고 있습니다."
 
     // `work` runs on the worker with a callback (done, total) that updates the dialog and
-    // returns false once the user cancelled.
+    // returns false once the user cancelled. `labelFor`, when given, names the step `done` is
+    // in (work of several steps under one dialog).
     template<typename Result>
     static Result Run(QWidget *window, const QString &label, int total,
                       const std::function<Result(const std::function<bool(int, int)> &)> &work,
-                      const QString &stoppingText = QString())
+                      const QString &stoppingText = QString(),
+                      const std::function<QString(int done)> &labelFor = {})
     {
         QProgressDialog progress(label, QString::fromUtf8(CancelText), 0, total, window);
         progress.setWindowModality(Qt::WindowModal);
@@ -48,20 +50,23 @@ public:
                              progress.show();
                          });
         QPointer<QProgressDialog> shown(&progress);
-        const std::function<bool(int, int)> report = [&cancelled, shown](int done, int all) {
-            // Called on the worker: the dialog is updated on its own thread, and not at all
-            // once it is gone.
-            QMetaObject::invokeMethod(
-                shown.data(),
-                [shown, done, all] {
-                    if (!shown)
-                        return;
-                    shown->setMaximum(all);
-                    shown->setValue(done);
-                },
-                Qt::QueuedConnection);
-            return !cancelled.load();
-        };
+        const std::function<bool(int, int)> report
+            = [&cancelled, &labelFor, shown](int done, int all) {
+                  // Called on the worker: the dialog is updated on its own thread, and not at all
+                  // once it is gone (then Run has returned, so nothing it holds is touched).
+                  QMetaObject::invokeMethod(
+                      shown.data(),
+                      [&cancelled, &labelFor, shown, done, all] {
+                          if (!shown)
+                              return;
+                          shown->setMaximum(all);
+                          shown->setValue(done);
+                          if (labelFor && !cancelled.load())
+                              shown->setLabelText(labelFor(done));
+                      },
+                      Qt::QueuedConnection);
+                  return !cancelled.load();
+              };
 
         QFutureWatcher<Result> watcher;
         QEventLoop loop;

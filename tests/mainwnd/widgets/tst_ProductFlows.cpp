@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -512,6 +513,34 @@ TEST_F(ProductFlows, CancellingThePreparationKeepsTheWindowBlockedUntilItEnds)
     EXPECT_EQ(unblocked, 0);
     EXPECT_TRUE(window->Editor().IsModified());
     EXPECT_TRUE(window->StatusText().isEmpty());
+}
+
+TEST_F(ProductFlows, TheWholeSaveRunsUnderOneProgressDialog)
+{
+    auto window = MakeWindow();
+    window->RunCommand(CmdNew);
+    QStringList photos;
+    for (int i = 0; i < 3; ++i)
+        photos << MakePhoto(QStringLiteral("big%1.jpg").arg(i), QSize(4000, 3000));
+    ASSERT_EQ(window->AddPhotoFiles(photos), 3);
+
+    // Preparation and upload: one dialog, nothing else modal in between.
+    QSet<QWidget *> modals; // compared by address only: they are gone when the save returns
+    bool onlyProgress = true;
+    QTimer watcher;
+    watcher.setInterval(1);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modals.insert(modal);
+            onlyProgress &= qobject_cast<QProgressDialog *>(modal) != nullptr;
+        }
+    });
+    watcher.start();
+    window->RunCommand(CmdSave);
+    watcher.stop();
+    EXPECT_FALSE(window->Editor().IsModified());
+    EXPECT_EQ(modals.size(), 1);
+    EXPECT_TRUE(onlyProgress);
 }
 
 TEST_F(ProductFlows, AnItemIdThatIsNoFileNameIsNotKept)
