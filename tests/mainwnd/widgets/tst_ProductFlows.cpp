@@ -107,6 +107,15 @@ protected:
         return path;
     }
 
+    // Three photographs large enough that a save of them takes a noticeable moment.
+    QStringList MakeLargePhotos()
+    {
+        QStringList photos;
+        for (int i = 0; i < 3; ++i)
+            photos << MakePhoto(QStringLiteral("big%1.jpg").arg(i), QSize(4000, 3000));
+        return photos;
+    }
+
     QTemporaryDir work;
     MainSession session;
     MainWindowSeams seams;
@@ -475,10 +484,7 @@ TEST_F(ProductFlows, CancellingThePreparationKeepsTheWindowBlockedUntilItEnds)
 {
     auto window = MakeWindow();
     window->RunCommand(CmdNew);
-    QStringList photos;
-    for (int i = 0; i < 3; ++i)
-        photos << MakePhoto(QStringLiteral("big%1.jpg").arg(i), QSize(4000, 3000));
-    ASSERT_EQ(window->AddPhotoFiles(photos), 3);
+    ASSERT_EQ(window->AddPhotoFiles(MakeLargePhotos()), 3);
 
     // Cancel as soon as the progress shows; from then until the save returns, every look finds
     // a modal dialog over the window, so a New or an Open cannot reach the product.
@@ -519,10 +525,7 @@ TEST_F(ProductFlows, TheWholeSaveRunsUnderOneProgressDialog)
 {
     auto window = MakeWindow();
     window->RunCommand(CmdNew);
-    QStringList photos;
-    for (int i = 0; i < 3; ++i)
-        photos << MakePhoto(QStringLiteral("big%1.jpg").arg(i), QSize(4000, 3000));
-    ASSERT_EQ(window->AddPhotoFiles(photos), 3);
+    ASSERT_EQ(window->AddPhotoFiles(MakeLargePhotos()), 3);
 
     // Preparation and upload: one dialog, nothing else modal in between.
     QSet<QWidget *> modals; // compared by address only: they are gone when the save returns
