@@ -213,7 +213,7 @@ bool CSheetMeasureDlg::OnLength()
 
 void CSheetMeasureDlg::OnOK()
 {
-    if (m_finished)
+    if (IsFinished())
         return;
     if (!m_ctrl->HasImage()) {
         CWindowPrompts(this, QString(), CWindowPrompts::Look::Warning)
@@ -239,15 +239,6 @@ void CSheetMeasureDlg::OnOK()
 void CSheetMeasureDlg::OnCancel()
 {
     Finish(false);
-}
-
-void CSheetMeasureDlg::Finish(bool confirmed)
-{
-    if (m_finished)
-        return;
-    // One answer per sheet: a second click before the owner removes it changes nothing.
-    m_finished = true;
-    emit closed(confirmed);
 }
 
 void CSheetMeasureDlg::keyPressEvent(QKeyEvent *event)

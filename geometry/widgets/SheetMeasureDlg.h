@@ -78,7 +78,6 @@ protected:
 private:
     void OnZoomSlider();
     void OnZoomChanged(double zoom);
-    void Finish(bool confirmed);
 
     CMeasureSizeArray &m_history;
     CVmMeasureCtrl *m_ctrl = nullptr;
@@ -89,5 +88,4 @@ private:
     // The line, in image pixels, the length was typed for: a line moved since then asks again.
     double m_lengthLinePixels = 0.0;
     int m_inputUnit = 1;
-    bool m_finished = false;
 };

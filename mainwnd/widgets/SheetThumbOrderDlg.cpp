@@ -147,15 +147,6 @@ void CSheetThumbOrderDlg::OnRestore()
     update();
 }
 
-void CSheetThumbOrderDlg::Finish(bool confirmed)
-{
-    // One answer per sheet: a second click before the owner removes it changes nothing.
-    if (m_finished)
-        return;
-    m_finished = true;
-    emit closed(confirmed);
-}
-
 void CSheetThumbOrderDlg::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {

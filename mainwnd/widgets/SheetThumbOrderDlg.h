@@ -73,7 +73,6 @@ private:
 
     Arrow ArrowAt(QPoint point) const;
     QRect ImagePart() const;
-    void Finish(bool confirmed);
 
     std::vector<CThumb> m_original; // product order, for restore
     QStringList m_paths;
@@ -85,5 +84,4 @@ private:
     QImage m_preview;
     int m_previewIndex = -1;
     Arrow m_pressedArrow = Arrow::None;
-    bool m_finished = false;
 };

@@ -55,3 +55,11 @@ CUbImgButton *CVmSheetDlg::MakeButton(int id, int strip, int x, int y)
     m_buttons.append(button);
     return button;
 }
+
+void CVmSheetDlg::Finish(bool confirmed)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    emit closed(confirmed);
+}

@@ -39,6 +39,10 @@ protected:
     // strip of the skin, at (x, y); the sheet keeps it in Buttons().
     CUbImgButton *MakeButton(int id, int strip, int x, int y);
     const QList<CUbImgButton *> &Buttons() const { return m_buttons; }
+    // Reports the sheet's end through closed(), once: a second click before the owner removes
+    // the sheet changes nothing.
+    void Finish(bool confirmed);
+    bool IsFinished() const { return m_finished; }
 
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -48,4 +52,5 @@ private:
     QList<CUbImgButton *> m_buttons;
     bool m_initialised = false;
     bool m_initResult = false;
+    bool m_finished = false;
 };
