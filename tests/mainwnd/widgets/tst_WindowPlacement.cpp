@@ -49,11 +49,15 @@ TEST(WindowPlacement, PopupsOpenWhereTheWindowReallyIs)
     CMainDlg window(session);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(500); // the window manager places and frames the window
-
-    const std::optional<QPoint> placed = ServerPosition(window);
+    // The window manager places and frames the window; the window must learn where.
+    std::optional<QPoint> placed;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            placed = ServerPosition(window);
+            return placed && window.mapToGlobal(QPoint(0, 0)) == *placed;
+        },
+        5000));
     ASSERT_TRUE(placed);
-    EXPECT_EQ(window.mapToGlobal(QPoint(0, 0)), *placed);
 
     // A menu asked for at a point of the canvas opens at that point of the screen.
     const QPoint click = window.Canvas()->geometry().center();
