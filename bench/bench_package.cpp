@@ -8,6 +8,7 @@
 #include "PackageFiles.h"
 #include "PackageFlows.h"
 #include "PackageNames.h"
+#include "PictureMemory.h"
 #include "WorkingFolders.h"
 
 #include <QDir>
@@ -17,11 +18,13 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cmath>
 #include <cstdio>
 #include <httplib.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -51,6 +54,17 @@ QImage PhotoLikePicture(quint32 seed)
         }
     }
     return image;
+}
+
+// User and system time of this process so far.
+double ProcessCpuMs()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) {
+        return t.tv_sec * 1e3 + t.tv_usec / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
 qint64 FileBytes(const QString &path)
@@ -115,16 +129,18 @@ int main(int argc, char **argv)
             != CPackageFlows::SaveResult::Saved)
             std::printf("save failed\n");
     };
+    double floorMs = 0;
     QString floorScript = QStringLiteral("set -e");
     for (int i = 0; i < kPhotos; ++i)
         floorScript += QStringLiteral("; djpeg -outfile '%1/floor.ppm' '%2'"
                                       "; cjpeg -quality 95 -outfile '%1/floor.jpg' '%1/floor.ppm'")
                            .arg(root.path(), product.PhotoAt(i)->workingPath);
     if (HaveTools({QStringLiteral("djpeg"), QStringLiteral("cjpeg")})) {
-        const auto [saveMs, floorMs] = BenchHarness::BestInterleavedMs(save, [&] {
+        const auto [saveMs, referenceMs] = BenchHarness::BestInterleavedMs(save, [&] {
             return BenchHarness::RunCommand(QStringLiteral("sh"),
                                             {QStringLiteral("-c"), floorScript});
         });
+        floorMs = referenceMs;
         BenchHarness::Report(QStringLiteral("whole save vs djpeg + cjpeg -quality 95"), saveMs,
                              floorMs, 0.8);
     } else {
@@ -136,7 +152,16 @@ int main(int argc, char **argv)
     // One save taken apart: the workers' time per photograph, and how long the archive waited
     // for it and then took to pack it.
     PackageTimings timings;
+    const double cpuBeforeMs = ProcessCpuMs();
     CPackageFlows::SavePackage(product, request, &archive, &timings);
+    // Its processor time bounds the save from below: every member must be deflated at level 8
+    // whatever the cores, so this says how far two cores could take it.
+    const double cpuMs = ProcessCpuMs() - cpuBeforeMs;
+    std::printf("  processor time of one save %.0f ms: on %d cores at least %.0f ms", cpuMs,
+                QThread::idealThreadCount(), cpuMs / QThread::idealThreadCount());
+    if (floorMs > 0)
+        std::printf(", ratio %.2f", cpuMs / QThread::idealThreadCount() / floorMs);
+    std::printf("\n");
     std::printf("  photo    decode  renditions  re-encode q95   deflate   waited   archive\n");
     for (int i = 0; i < timings.archiveMs.size(); ++i)
         std::printf("  %5d %9.2f %11.2f %14.2f %9.2f %8.2f %9.2f  ms\n", i + 1, timings.decodeMs[i],
@@ -145,10 +170,11 @@ int main(int argc, char **argv)
 
     // One photograph alone on this thread, best of three, for comparison with the above.
     PhotoFileTimings alone {1e9, 1e9, 1e9};
+    CPictureMemory memory(1);
     for (int run = 0; run < 3; ++run) {
         PhotoFileTimings once;
         CPackageFiles::WritePhotoFiles(CPackageFiles::PhotoForPackage(product, 1),
-                                       product.header.itemId, tempFolder, true, &once);
+                                       product.header.itemId, tempFolder, true, &once, &memory);
         alone = {std::min(alone.decodeMs, once.decodeMs),
                  std::min(alone.renditionMs, once.renditionMs),
                  std::min(alone.reencodeMs, once.reencodeMs)};

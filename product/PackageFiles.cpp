@@ -90,7 +90,7 @@ PackageSourcePhoto CPackageFiles::PhotoForPackage(const CProduct &product, int n
 
 bool CPackageFiles::WritePhotoFiles(const PackageSourcePhoto &photo, const QString &itemId,
                                     const QString &tempFolder, bool reencode,
-                                    PhotoFileTimings *timings)
+                                    PhotoFileTimings *timings, CPictureMemory *memory)
 {
     if (photo.number < 1 || !NamesAreSafe(itemId))
         return false;
@@ -102,7 +102,7 @@ bool CPackageFiles::WritePhotoFiles(const PackageSourcePhoto &photo, const QStri
     {
         QByteArray bytes;
         if (ReadImageFileBytes(photo.workingPath, &bytes))
-            decoded = DecodeUprightImage(bytes);
+            decoded = DecodeUprightImage(bytes, QSize(), memory);
     }
     if (decoded.isNull())
         return false;

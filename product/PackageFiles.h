@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+class CPictureMemory;
+
 // One file of a package: its name inside the archive and the file it is read from.
 struct PackageMember
 {
@@ -73,10 +75,12 @@ public:
     // Decodes the working copy once and writes from that one picture the renditions of
     // WriteRenditions and, with `reencode`, the full image at quality 95 as "_sav.jpg" (packed as
     // "vmi"). Touches no product and no shared state, so photographs may be prepared on several
-    // threads at once. False at the first file that cannot be written.
+    // threads at once. False at the first file that cannot be written. The decode's memory comes
+    // from `memory` when given.
     static bool WritePhotoFiles(const PackageSourcePhoto &photo, const QString &itemId,
                                 const QString &tempFolder, bool reencode,
-                                PhotoFileTimings *timings = nullptr);
+                                PhotoFileTimings *timings = nullptr,
+                                CPictureMemory *memory = nullptr);
 
     // The members in archive order: the description, then for each photograph its "vmi" (read
     // from the re-encoded "_sav.jpg"), "vmt", "vmu", "vmv" and, when flagged, "vi1".

@@ -2,6 +2,7 @@
 
 #include "PackageFiles.h"
 #include "PackageNames.h"
+#include "PictureMemory.h"
 #include "ProductLog.h"
 #include "UbUnzip.h"
 #include "UbZip.h"
@@ -22,8 +23,8 @@
 
 namespace {
 
-// Two workers keep both cores busy decoding and encoding; this thread meanwhile deflates the
-// photographs already prepared into the archive.
+// Two workers keep both cores busy decoding, encoding and deflating; this thread meanwhile writes
+// the photographs already prepared into the archive.
 constexpr int kWorkers = 2;
 // How long a waiting save goes without asking its caller whether to go on.
 constexpr std::chrono::milliseconds kProgressInterval(100);
@@ -112,6 +113,9 @@ CPackageFlows::SaveResult CPackageFlows::SavePackage(CProduct &product, const Sa
     // writes them in order; photographs are handed out a few ahead of the writing, which bounds
     // the compressed members held at once.
     const auto stop = std::make_shared<std::atomic<bool>>(false);
+    // A worker's decode takes over the memory of the one before (a product's photographs are
+    // usually of one size); one block a worker stays between them.
+    const auto memory = std::make_shared<CPictureMemory>(kWorkers);
     QThreadPool pool;
     pool.setMaxThreadCount(kWorkers);
     std::vector<std::future<PreparedPhoto>> prepared;
@@ -119,12 +123,12 @@ CPackageFlows::SaveResult CPackageFlows::SavePackage(CProduct &product, const Sa
     const auto handOut = [&](int n) {
         const PackageSourcePhoto &photo = photos[n - 1];
         auto job = std::make_shared<std::packaged_task<PreparedPhoto()>>(
-            [photo, itemId, tempFolder = QString(tempFolder), stop] {
+            [photo, itemId, tempFolder = QString(tempFolder), stop, memory] {
                 PreparedPhoto result;
                 if (stop->load())
                     return result;
                 result.written = CPackageFiles::WritePhotoFiles(photo, itemId, tempFolder, true,
-                                                                &result.timings);
+                                                                &result.timings, memory.get());
                 QElapsedTimer deflating;
                 deflating.start();
                 const QList<PackageMember> members = CPackageFiles::PhotoMembers(

@@ -71,7 +71,7 @@ public:
             : m_storedSize;
     }
 
-    QImage Decode(const QSize &atLeastUpright)
+    QImage Decode(const QSize &atLeastUpright, CPictureMemory *memory)
     {
         if (m_format.isEmpty())
             return {};
@@ -80,7 +80,7 @@ public:
             && m_transformation.testFlag(QImageIOHandler::TransformationRotate90))
             atLeast.transpose();
         if (IsJpeg() && JpegCodec::IsAvailable()) {
-            QImage image = JpegCodec::Decode(m_bytes, atLeast, kMaxDecodedImageBytes);
+            QImage image = JpegCodec::Decode(m_bytes, atLeast, kMaxDecodedImageBytes, memory);
             if (!image.isNull())
                 return ApplyTransformation(std::move(image), m_transformation);
         }
@@ -255,12 +255,12 @@ bool ReadImageFileBytes(const QString &filePath, QByteArray *bytes)
     return true;
 }
 
-QImage DecodeUprightImage(const QByteArray &bytes, const QSize &atLeast)
+QImage DecodeUprightImage(const QByteArray &bytes, const QSize &atLeast, CPictureMemory *memory)
 {
     if (bytes.isEmpty())
         return {};
     PictureDecoder decoder(bytes);
-    return decoder.Decode(atLeast);
+    return decoder.Decode(atLeast, memory);
 }
 
 QImage LoadImageCopy(const QString &filePath)
@@ -364,10 +364,10 @@ QImage ScaleImageToFit(const QString &filePath, int boxWidth, int boxHeight, QSi
         fitted = FitSizeInBox(upright, boxWidth, boxHeight);
         if (fitted.isEmpty())
             return {};
-        decoded = decoder.Decode(fitted);
+        decoded = decoder.Decode(fitted, nullptr);
     } else {
         // The header does not tell the size: decode whole and fit what came out.
-        decoded = decoder.Decode(QSize());
+        decoded = decoder.Decode(QSize(), nullptr);
         fitted = FitSizeInBox(decoded.size(), boxWidth, boxHeight);
     }
     QImage result = ScaleToSize(decoded, fitted);

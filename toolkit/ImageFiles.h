@@ -10,6 +10,8 @@
 #include <array>
 #include <optional>
 
+class CPictureMemory;
+
 // Image files and the pixel operations on decoded images.
 //
 // Working images are 24-bit colour held as QImage::Format_RGB32 (opaque, 8 bits a channel, the
@@ -96,8 +98,10 @@ bool CopyAlpha(QImage &destination, const QImage &source);
 // Decodes an encoded picture the way every photograph is decoded: the orientation tag is applied,
 // so image-pixel coordinates (measuring lines, annotations) always refer to the upright picture.
 // With a non-empty `atLeast` (upright), formats that can decode at reduced size do so, never
-// below it. The result keeps the decoder's format. Null when it cannot be decoded.
-QImage DecodeUprightImage(const QByteArray &bytes, const QSize &atLeast = QSize());
+// below it. The result keeps the decoder's format. Null when it cannot be decoded. A JPEG file's
+// picture takes its memory from `memory` when given.
+QImage DecodeUprightImage(const QByteArray &bytes, const QSize &atLeast = QSize(),
+                          CPictureMemory *memory = nullptr);
 
 // Reads a whole file into memory and closes it; false when it cannot be read or is larger than
 // any picture this program decodes.

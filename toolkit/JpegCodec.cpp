@@ -1,5 +1,7 @@
 #include "JpegCodec.h"
 
+#include "PictureMemory.h"
+
 #include <QColorSpace>
 
 #include <atomic>
@@ -250,7 +252,8 @@ bool LooksLikeJpeg(const QByteArray &bytes)
         && quint8(bytes[2]) == 0xFF;
 }
 
-QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes)
+QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes,
+              CPictureMemory *memory)
 {
 #ifdef VM_HAVE_TURBOJPEG
     if (!IsAvailable() || !LooksLikeJpeg(bytes))
@@ -289,7 +292,9 @@ QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes)
     }
     if (qint64(scaledWidth) * scaledHeight * 4 > maxBytes)
         return {};
-    QImage image(scaledWidth, scaledHeight, QImage::Format_RGB32);
+    QImage image = memory
+        ? memory->NewPicture(QSize(scaledWidth, scaledHeight), QImage::Format_RGB32)
+        : QImage(scaledWidth, scaledHeight, QImage::Format_RGB32);
     if (image.isNull())
         return {};
     const int result = tjDecompress2(handle.get(), data, size, image.bits(), scaledWidth,
@@ -304,6 +309,7 @@ QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes)
     Q_UNUSED(bytes);
     Q_UNUSED(atLeast);
     Q_UNUSED(maxBytes);
+    Q_UNUSED(memory);
     return {};
 #endif
 }

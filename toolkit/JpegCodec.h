@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+
+class CPictureMemory;
 #include <QSize>
 
 // JPEG through libjpeg-turbo's TurboJPEG interface when built with VM_USE_TURBOJPEG (the default
@@ -22,8 +24,10 @@ bool LooksLikeJpeg(const QByteArray &bytes);
 
 // Decodes in the stored orientation into Format_RGB32. With a non-empty `atLeast`, uses the
 // smallest DCT scale whose result is at least that size in both directions; otherwise full size.
-// Null when not done; pictures above `maxBytes` decoded are refused.
-QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes);
+// Null when not done; pictures above `maxBytes` decoded are refused. The picture's memory comes
+// from `memory` when given.
+QImage Decode(const QByteArray &bytes, const QSize &atLeast, qint64 maxBytes,
+              CPictureMemory *memory = nullptr);
 
 // Encodes a Format_RGB32 or Format_ARGB32 image (alpha ignored) at quality 1 … 100, 4:2:0.
 // A large picture is encoded on two threads in strips of `stripMcuRows` rows of 16 pixels (0:
