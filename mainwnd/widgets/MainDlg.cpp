@@ -1,5 +1,6 @@
 #include "MainDlg.h"
 
+#include "ActivationKeeper.h"
 #include "CanvasCommands.h"
 #include "CanvasPopups.h"
 #include "CanvasSurface.h"
@@ -50,6 +51,7 @@ CMainDlg::CMainDlg(MainSession session, MainWindowSeams seams, QWidget *parent)
 
     if (m_seams.loadCalibration)
         m_calibration = m_seams.loadCalibration();
+    new CActivationKeeper(this);
 
     m_frame = new CMainFrame(*this, [this](int id) { RunCommand(id); });
     m_zoomSlider = new CZoomSliderCtrl(this);

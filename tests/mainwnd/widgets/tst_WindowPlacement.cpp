@@ -6,13 +6,18 @@
 #include "VmEditCtrl.h"
 
 #include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -81,6 +86,52 @@ TEST(WindowPlacement, PopupsOpenWhereTheWindowReallyIs)
     EXPECT_LE(std::abs(listAt->x() - (placed->x() + click.x())), 2);
     EXPECT_LE(std::abs(listAt->y() - (placed->y() + click.y())), 80);
     combo->hidePopup();
+}
+
+// Opening a product closes the list of products and shows the download's progress, which a quick
+// download hides again before the window manager has focused it (here: it never takes the focus).
+// The keys of the window the user is left with must work without a click.
+TEST(WindowPlacement, ShortcutsWorkAfterAModalWindowClosedBeforeItWasFocused)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs X11 with a window manager (tests/common/with-window-manager)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    MainSession session;
+    session.tempFolder = dir.filePath(QStringLiteral("__temp__"));
+    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
+    CMainDlg window(session);
+    window.setWindowModality(Qt::ApplicationModal); // as the editor runs it
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction *zoomIn = nullptr;
+    for (QAction *action : window.actions()) {
+        if (action->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)))
+            zoomIn = action;
+    }
+    ASSERT_NE(zoomIn, nullptr);
+
+    // Our own popups are frameless; message boxes and progress dialogs are framed.
+    for (const Qt::WindowFlags flags :
+         {Qt::WindowFlags(Qt::Dialog | Qt::FramelessWindowHint), Qt::WindowFlags(Qt::Dialog)}) {
+        SCOPED_TRACE(flags.testFlag(Qt::FramelessWindowHint) ? "frameless" : "framed");
+        QDialog list(&window, flags);
+        list.resize(300, 200);
+        QTimer::singleShot(0, &list, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&list));
+            list.accept();
+        });
+        list.exec();
+        QDialog progress(&window, flags | Qt::WindowDoesNotAcceptFocus);
+        progress.resize(300, 100);
+        QTimer::singleShot(60, &progress, &QDialog::accept);
+        progress.exec();
+
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 2000));
+        QSignalSpy triggered(zoomIn, &QAction::triggered);
+        QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_EQ(triggered.count(), 1);
+    }
 }
 
 } // namespace
