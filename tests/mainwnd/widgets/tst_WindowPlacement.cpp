@@ -42,16 +42,21 @@ std::optional<QPoint> ServerPosition(const QWidget &widget)
     return QPoint(x.captured(1).toInt(), y.captured(1).toInt());
 }
 
+MainSession SessionIn(const QTemporaryDir &dir)
+{
+    MainSession session;
+    session.tempFolder = dir.filePath(QStringLiteral("__temp__"));
+    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
+    return session;
+}
+
 TEST(WindowPlacement, PopupsOpenWhereTheWindowReallyIs)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "needs X11 with a window manager (tests/common/with-window-manager)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    MainSession session;
-    session.tempFolder = dir.filePath(QStringLiteral("__temp__"));
-    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
-    CMainDlg window(session);
+    CMainDlg window(SessionIn(dir));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     // The window manager places and frames the window; the window must learn where.
@@ -97,10 +102,7 @@ TEST(WindowPlacement, ShortcutsWorkAfterAModalWindowClosedBeforeItWasFocused)
         GTEST_SKIP() << "needs X11 with a window manager (tests/common/with-window-manager)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    MainSession session;
-    session.tempFolder = dir.filePath(QStringLiteral("__temp__"));
-    session.downFolder = session.tempFolder + QStringLiteral("/__down__");
-    CMainDlg window(session);
+    CMainDlg window(SessionIn(dir));
     window.setWindowModality(Qt::ApplicationModal); // as the editor runs it
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
