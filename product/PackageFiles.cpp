@@ -27,12 +27,14 @@ QString SavedImagePath(const QString &tempFolder, const QString &itemId, int num
     return CPackageNames::InFolder(tempFolder, CPackageNames::SavedImageFileName(itemId, number));
 }
 
-// A rendition states the density of the photograph scaled by its own size.
+// A rendition states the density of the photograph scaled by its own size. Like every file made
+// here for the package, it is made again by each save: nothing waits for the disk.
 bool SaveRendition(const QImage &image, const QString &path, const ImageDensity &photoDensity,
                    QSize photoSize)
 {
     return !image.isNull()
-        && SaveImageFile(0, image, path, kJpeg, photoDensity.ForRendition(photoSize, image.size()));
+        && SaveImageFile(0, image, path, kJpeg, photoDensity.ForRendition(photoSize, image.size()),
+                         FileWrite::Scratch);
 }
 
 // The decoded picture fitted into the box, over white where it is transparent. The size is always
@@ -142,7 +144,7 @@ bool CPackageFiles::WritePhotoFiles(const PackageSourcePhoto &photo, const QStri
         if (decoded.format() != QImage::Format_RGB32)
             decoded = decoded.convertToFormat(QImage::Format_RGB32);
         if (!SaveImageFile(FullImageQuality, decoded, SavedImagePath(tempFolder, itemId, number),
-                           kJpeg, density))
+                           kJpeg, density, FileWrite::Scratch))
             return false;
         spent.reencodeMs = MsSince(timer);
     }
@@ -203,7 +205,7 @@ bool CPackageFiles::BuildPackage(const CProduct &product, const QString &archive
         const QImage full = LoadImageCopy(product.PhotoAt(n - 1)->workingPath);
         if (full.isNull()
             || !SaveImageFile(FullImageQuality, full, SavedImagePath(tempFolder, itemId, n), kJpeg,
-                              PhotoForPackage(product, n).density))
+                              PhotoForPackage(product, n).density, FileWrite::Scratch))
             return Abandon(zip, archivePath);
         if (timings)
             timings->reencodeMs.append(MsSince(timer));

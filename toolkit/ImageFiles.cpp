@@ -12,10 +12,12 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -195,6 +197,23 @@ bool EncodeImage(const QImage &image, const ImageEncoder &encoder, int quality, 
     return writer.write(image);
 }
 
+// What QSaveFile does, without waiting for the disk: written whole next to the target under a
+// name of its own, then renamed over it; the partial file goes on any failure.
+bool WriteScratchFile(const QString &filePath, const QByteArray &bytes)
+{
+    QTemporaryFile file(filePath + QStringLiteral(".XXXXXX"));
+    file.setAutoRemove(true);
+    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
+        return false;
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(filePath).constData())
+        != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
+}
+
 } // namespace
 
 std::optional<ImageEncoder> FindImageEncoder(const QString &formatName)
@@ -210,7 +229,7 @@ std::optional<ImageEncoder> FindImageEncoder(const QString &formatName)
 }
 
 bool SaveImageFile(int quality, const QImage &image, const QString &filePath,
-                   const QString &formatName, const ImageDensity &density)
+                   const QString &formatName, const ImageDensity &density, FileWrite write)
 {
     const std::optional<ImageEncoder> encoder = FindImageEncoder(formatName);
     if (!encoder || image.isNull() || filePath.isEmpty())
@@ -226,8 +245,11 @@ bool SaveImageFile(int quality, const QImage &image, const QString &filePath,
         return false;
     if (jpeg && density.IsKnown())
         encoded = CDensityMetadata::StampJpeg(encoded, density);
+    if (write == FileWrite::Scratch)
+        return WriteScratchFile(filePath, encoded);
     // QSaveFile writes a temporary file in the same folder and renames it over the target only
-    // after everything was written; on any failure the temporary file is removed.
+    // after everything was written and flushed to the disk; on any failure the temporary file is
+    // removed.
     QSaveFile file(filePath);
     if (!file.open(QIODevice::WriteOnly))
         return false;

@@ -37,6 +37,11 @@ struct ImageEncoder
 // description. None for a format this program does not write (for example "webp").
 std::optional<ImageEncoder> FindImageEncoder(const QString &formatName);
 
+// Whether a written file must be on the disk before it replaces the old one (what the user made),
+// or may stay in the system's cache a while (files made again by every save, which a crash costs
+// nothing): waiting for the disk costs each file milliseconds, on a hard disk tens of them.
+enum class FileWrite { Durable, Scratch };
+
 // Writes the image in the named format. A quality above 0 is the JPEG quality (capped at 100);
 // 0 or less leaves the encoder's default. The file is written next to its final place and renamed
 // over it only when complete, so a failed write leaves an existing file untouched and no partial
@@ -46,7 +51,8 @@ std::optional<ImageEncoder> FindImageEncoder(const QString &formatName);
 // header and an EXIF block, other formats in what Qt's writer takes from the image (PNG: pHYs).
 // Without one a file states what the image carries, as before.
 bool SaveImageFile(int quality, const QImage &image, const QString &filePath,
-                   const QString &formatName, const ImageDensity &density = {});
+                   const QString &formatName, const ImageDensity &density = {},
+                   FileWrite write = FileWrite::Durable);
 
 // Decodes a photograph file into a private Format_RGB32 copy, upright, alpha dropped (colour
 // channels kept as stored). The file is read whole and closed before decoding, so it can be

@@ -485,38 +485,44 @@ TEST(SaveImageFile, ReplacesAnExistingFileWhole)
 
 TEST(SaveImageFile, FailedWriteKeepsTheOldFile)
 {
-    QTemporaryDir dir;
-    // A parent that is a regular file fails even for root.
-    const QString blocker = dir.filePath(QStringLiteral("blocker"));
-    ASSERT_TRUE(WriteAll(blocker, "x"));
-    EXPECT_FALSE(SaveImageFile(95, Gradient(8, 8), blocker + QStringLiteral("/a.jpg"),
-                               QStringLiteral("jpg")));
-    EXPECT_EQ(ReadAll(blocker), QByteArray("x"));
-
-    // A write that runs out of room (the file size limit stands in for a full disk).
-    const QString path = dir.filePath(QStringLiteral("photo.png"));
-    ASSERT_TRUE(SaveImageFile(0, Gradient(16, 16), path, QStringLiteral("png")));
-    const QByteArray before = ReadAll(path);
     QImage noise(512, 512, QImage::Format_RGB32);
     auto *random = QRandomGenerator::global();
     for (int y = 0; y < noise.height(); ++y)
         for (int x = 0; x < noise.width(); ++x)
             noise.setPixel(x, y, random->generate() | 0xFF000000u);
 
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 64 * 1024;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool saved_ok = SaveImageFile(0, noise, path, QStringLiteral("png"));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    for (const FileWrite write : {FileWrite::Durable, FileWrite::Scratch}) {
+        SCOPED_TRACE(write == FileWrite::Durable ? "durable" : "scratch");
+        QTemporaryDir dir;
+        // A parent that is a regular file fails even for root.
+        const QString blocker = dir.filePath(QStringLiteral("blocker"));
+        ASSERT_TRUE(WriteAll(blocker, "x"));
+        EXPECT_FALSE(SaveImageFile(95, Gradient(8, 8), blocker + QStringLiteral("/a.jpg"),
+                                   QStringLiteral("jpg"), {}, write));
+        EXPECT_EQ(ReadAll(blocker), QByteArray("x"));
 
-    EXPECT_FALSE(saved_ok);
-    EXPECT_EQ(ReadAll(path), before);
-    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_EQ(left, QStringList({QStringLiteral("blocker"), QStringLiteral("photo.png")}));
+        // A write that runs out of room (the file size limit stands in for a full disk).
+        const QString path = dir.filePath(QStringLiteral("photo.png"));
+        ASSERT_TRUE(SaveImageFile(0, Gradient(16, 16), path, QStringLiteral("png"), {}, write));
+        const QByteArray before = ReadAll(path);
+        rlimit saved {};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = 64 * 1024;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        const bool saved_ok = SaveImageFile(0, noise, path, QStringLiteral("png"), {}, write);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        EXPECT_FALSE(saved_ok);
+        EXPECT_EQ(ReadAll(path), before);
+        const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, QStringList({QStringLiteral("blocker"), QStringLiteral("photo.png")}));
+        // A good write replaces the file whole.
+        ASSERT_TRUE(SaveImageFile(0, Gradient(4, 4), path, QStringLiteral("png"), {}, write));
+        EXPECT_EQ(QImage(path).size(), QSize(4, 4));
+    }
 }
 
 TEST(BrightnessContrast, TableValues)
